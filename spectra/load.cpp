@@ -13,32 +13,37 @@ namespace {
 
 // Pairs until the first frequency that does not scan. A failed amplitude still makes a point
 // (its cell stays 0.0), and whatever the failed scan used up stays used: "10 - 20 2" is
-// (10, 0) then (20, 2).
-void load_file(const std::string& name, int f, SpectrumSet& set) {
-  // A name with a NUL byte cannot be a path; cut short, it would open another file.
-  if (name.find('\0') != std::string::npos) fail_to_open(name);
-  const FilePointer file(std::fopen(name.c_str(), "rb"));
-  if (!file) fail_to_open(name);
-
-  TextReader in(file.get());
+// (10, 0) then (20, 2). `Traced` keeps the offsets out of a run's loop altogether.
+template <bool Traced>
+LoadOutcome read_pairs(TextReader& in, int f, SpectrumSet& set, DataTrace* trace) {
   auto& frequency = set.frequency[static_cast<std::size_t>(f)];
   auto& amplitude = set.amplitude[static_cast<std::size_t>(f)];
   std::size_t points = 0;
+  LoadOutcome outcome = LoadOutcome::loaded;
   for (;;) {
     in.skip_space();
+    if constexpr (Traced) trace->end_at = in.offset();
     const ScanResult first = scan_number(in);
-    if (!first.read) break;
+    if (!first.read) {
+      if constexpr (Traced) trace->stopped_by_text = in.peek() != END_OF_TEXT || first.consumed > 0;
+      break;
+    }
     if (points == MAX_POINTS) {
-      fail_run(" Too many points in file: " + name + " (at most " + std::to_string(MAX_POINTS) +
-               ") \n");
+      outcome = LoadOutcome::too_many_points;
+      break;
     }
     frequency[points] = first.value;
     in.skip_space();
+    if constexpr (Traced) {
+      trace->frequency_at.push_back(trace->end_at);
+      trace->amplitude_at.push_back(in.offset());
+    }
     const ScanResult second = scan_number(in);
     if (second.read) amplitude[points] = second.value;
+    if constexpr (Traced) trace->amplitude_read.push_back(second.read);
     ++points;
   }
-  if (in.failed()) fail_to_open(name);
+  if (in.failed()) return LoadOutcome::cannot_read;
 
   const auto count = static_cast<std::int32_t>(points);
   set.point_count[static_cast<std::size_t>(f)] = count;
@@ -47,9 +52,21 @@ void load_file(const std::string& name, int f, SpectrumSet& set) {
   if (points >= 2) step = (frequency[points - 1] - frequency[0]) / static_cast<double>(count - 1);
   set.frequency_step[static_cast<std::size_t>(f)] = step;
   if (count > set.max_point_count) set.max_point_count = count;
+  return outcome;
 }
 
 }  // namespace
+
+LoadOutcome load_psd_file(const std::string& name, int f, SpectrumSet& set, DataTrace* trace) {
+  // A name with a NUL byte cannot be a path; cut short, it would open another file.
+  if (name.find('\0') != std::string::npos) return LoadOutcome::cannot_open;
+  const FilePointer file(std::fopen(name.c_str(), "rb"));
+  if (!file) return LoadOutcome::cannot_open;
+  TextReader in(file.get());
+  if (trace == nullptr) return read_pairs<false>(in, f, set, nullptr);
+  *trace = DataTrace{};
+  return read_pairs<true>(in, f, set, trace);
+}
 
 void load_spectra(std::FILE* list_file, SpectrumSet& set) {
   TextReader list(list_file);
@@ -66,7 +83,16 @@ void load_spectra(std::FILE* list_file, SpectrumSet& set) {
       fail_run(" File name too long: " + name.text + cut + " (at most " +
                std::to_string(MAX_NAME_LENGTH) + " characters) \n");
     }
-    load_file(name.text, f, set);
+    switch (load_psd_file(name.text, f, set)) {
+      case LoadOutcome::loaded:
+        break;
+      case LoadOutcome::cannot_open:
+      case LoadOutcome::cannot_read:
+        fail_to_open(name.text);
+      case LoadOutcome::too_many_points:
+        fail_run(" Too many points in file: " + name.text + " (at most " +
+                 std::to_string(MAX_POINTS) + ") \n");
+    }
     ++f;
   }
   if (list.failed()) fail_to_open(LIST_FILE_NAME);

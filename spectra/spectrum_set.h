@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace tellmar {
 
@@ -24,6 +26,30 @@ struct SpectrumSet {
   std::int32_t max_point_count;
   std::array<double, MAX_POINTS> average_amplitude;  // running sums, then averages
 };
+
+/// How reading one PSD file ended.
+enum class LoadOutcome {
+  loaded,           // its data ended at a non-number or at the end of the file
+  cannot_open,      // no such file, or a name that cannot be a path
+  cannot_read,      // opened, but reading failed (a directory, an I/O error)
+  too_many_points,  // a pair past `MAX_POINTS`; the first `MAX_POINTS` are loaded
+};
+
+/// Where one file's points and the end of its data lie, as byte offsets from the file's start.
+/// Asked for by tools that explain a file; a run passes none and pays nothing for it.
+struct DataTrace {
+  std::vector<std::uint64_t> frequency_at;  // each point's frequency
+  std::vector<std::uint64_t> amplitude_at;  // where each point's amplitude was looked for
+  std::vector<bool> amplitude_read;         // false: the scan failed, the cell kept 0.0
+  std::uint64_t end_at = 0;                 // where the frequency scan that ended the data began
+  bool stopped_by_text = false;  // text that is no number ended it, not the end of the file
+};
+
+/// Reads the pairs of the PSD file `name` into row `f` of `set` with its point count and step,
+/// and raises `max_point_count` to it. Reports what went wrong instead of ending the run; fills
+/// `trace` when one is given.
+[[nodiscard]] LoadOutcome load_psd_file(const std::string& name, int f, SpectrumSet& set,
+                                        DataTrace* trace = nullptr);
 
 /// Reads every name of `list_file` (white-space separated) and the pairs of that PSD file into
 /// `set`. Steps: (last - first) / (points - 1); 0 for one point; not a number for none.

@@ -2,12 +2,17 @@
 
 // The console and the end of a run: the leaf of run/ that every subsystem may include.
 
+#include <string>
 #include <string_view>
 
 namespace tellmar {
 
 /// Writes `text` to standard output and flushes it, so a prompt shows before the run waits.
 void write_console(std::string_view text);
+
+/// `text` safe to show on a terminal: bytes below 0x20 and 0x7F as "\\x" and two hex digits,
+/// every other byte as it is. "a\x1b[2J.txt" -> "a\\x1b[2J.txt", "m\xc3\xa4.txt" unchanged.
+[[nodiscard]] std::string printable(std::string_view text);
 
 /// Waits for one key on the console itself (never standard input), without echo and without
 /// Enter, and returns its character code. A key that sends a sequence (arrows, function keys)

@@ -160,7 +160,8 @@ void point_findings(const Campaign& campaign, int f, std::vector<std::string>& l
   }
 
   const double step = set.frequency_step[static_cast<std::size_t>(f)];
-  if (points >= 3 && std::isfinite(step) && step != 0.0) {
+  // Where frequencies fall, the step says nothing more.
+  if (falling == 0 && points >= 3 && std::isfinite(step) && step != 0.0) {
     double largest = 0.0;
     int where = 0;
     for (int p = 1; p < points; ++p) {

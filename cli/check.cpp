@@ -223,9 +223,10 @@ std::string summary_line(const Campaign& campaign, int f) {
       return name + ": not read: name longer than " + std::to_string(MAX_NAME_LENGTH) +
              " characters";
     case FileState::cannot_open:
-      return name + ": cannot be opened";
     case FileState::cannot_read:
-      return name + ": cannot be read";
+      if (std::filesystem::is_directory(file.name)) return name + ": a folder, not a file";
+      return name +
+             (file.state == FileState::cannot_open ? ": cannot be opened" : ": cannot be read");
     case FileState::loaded:
     case FileState::too_many_points:
       break;

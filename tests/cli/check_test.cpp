@@ -160,7 +160,11 @@ TEST(Check, TellsWhatTellmarWillDoAndWhy) {
        1,
        "a.txt: 3 points, 10 to 30 Hz, step 10 Hz\nmissing.txt: cannot be opened\n"
        "tellmar would stop: Failed to open file: missing.txt\n"},
-      {"a folder", {}, {"."}, 1, ".: cannot be read\ntellmar would stop: Failed to open file: .\n"},
+      {"a folder",
+       {},
+       {"."},
+       1,
+       ".: a folder, not a file\ntellmar would stop: Failed to open file: .\n"},
       {"no files.in", {}, {}, 1, "tellmar would stop: Failed to open file: files.in\n"},
       {"an empty files.in",
        {{"files.in", ""}},
@@ -264,6 +268,21 @@ TEST(Check, WritesTheReportWhereAsked) {
       "more than 400 names: a.txt is one too many\n"
       "tellmar would stop: Too many files listed in files.in\n";
   EXPECT_EQ(report, expected);
+}
+
+// cmd.exe leaves wildcards to the program; a POSIX shell expands them before it starts.
+TEST(Check, ExpandsWildcardsOnWindows) {
+  if (!testing::through_runner()) GTEST_SKIP() << "the shell expands wildcards here";
+  const testing::TempDir dir;
+  dir.write("run1.txt", ABC);
+  dir.write("run2.txt", ABC);
+  dir.write("other.txt", ABC);
+  const testing::StatsRun run = testing::run_stats(dir.path(), {"check", "run*.txt"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out,
+            "run1.txt: 3 points, 10 to 30 Hz, step 10 Hz\n"
+            "run2.txt: 3 points, 10 to 30 Hz, step 10 Hz\n"
+            "tellmar would complete: 2 files, 3 points\n");
 }
 
 // tellmar's own verdict on a random set: what its console said after the banner, reduced to the

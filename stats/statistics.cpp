@@ -15,6 +15,11 @@ namespace tellmar {
 
 static constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
 
+// Boost.Math in double throughout: Boost promotes double to long double by default, whose width
+// differs by platform (and under valgrind, which emulates it in 64 bits, the quantile search
+// fails). In double the factors agree with the long double ones to 12 digits.
+using DoublePolicy = boost::math::policies::policy<boost::math::policies::promote_double<false>>;
+
 static std::string_view trimmed(std::string_view text) {
   const auto first = text.find_first_not_of(' ');
   if (first == std::string_view::npos) return {};
@@ -125,8 +130,10 @@ std::string tolerance_limit_name(ToleranceLevel level) {
 double tolerance_factor(int n, ToleranceLevel level) {
   if (n < 2) return NOT_A_NUMBER;
   const double root_n = std::sqrt(static_cast<double>(n));
-  const double z = boost::math::quantile(boost::math::normal(), level.proportion);
-  const boost::math::non_central_t noncentral_t(static_cast<double>(n - 1), z * root_n);
+  const double z = boost::math::quantile(boost::math::normal_distribution<double, DoublePolicy>(),
+                                         level.proportion);
+  const boost::math::non_central_t_distribution<double, DoublePolicy> noncentral_t(
+      static_cast<double>(n - 1), z * root_n);
   return boost::math::quantile(noncentral_t, level.confidence) / root_n;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/program_run.h"
 #include "support/stats_run.h"
 #include "support/temp_dir.h"
 
@@ -95,7 +96,9 @@ TEST(GrmsCommand, RowsForEachFileThenEachStatistic) {
                                               "--bands", "0,15,100", "-o", "g.csv"});
   EXPECT_EQ(csv.status, 0) << csv.err;
   EXPECT_EQ(csv.out, "");
-  EXPECT_EQ(dir.read("g.csv"),  // one file from files.in: no statistic
+  std::string written = dir.read("g.csv");
+  if (testing::through_runner()) std::erase(written, '\r');  // a text file, CR LF on Windows
+  EXPECT_EQ(written,                                         // one file from files.in: no statistic
             "curve,grms,0-15,15-100\n"
             "a.txt,3.1622776601683795,2.23606797749979,2.23606797749979\n");
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -78,7 +79,10 @@ TEST(TableCommand, FormatsByHand) {
     write_pair(dir);
     dir.write("c.txt", "10 1\n20.25 100\n");
     dir.write("names", "c.txt a.txt\n");
-    const StatsRun run = run_stats(dir.path(), r.arguments);
+    // tellmar's format is bytes, CR LF on every platform; the others are text.
+    const bool exact =
+        std::find(r.arguments.begin(), r.arguments.end(), "tellmar") != r.arguments.end();
+    const StatsRun run = run_stats(dir.path(), r.arguments, "", exact);
     EXPECT_EQ(run.status, 0) << r.arguments[2];
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out, r.out);

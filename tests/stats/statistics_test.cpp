@@ -43,6 +43,7 @@ TEST(ParseStatistics, NamesInTheOrderGiven) {
       // clang-format off
       {"mean,gmean,median,min,max,ntl", {"mean", "gmean", "median", "min", "max", "ntl95_50"}},
       {"max,p90,mean",                  {"max", "p90", "mean"}},
+      {"mean,p90,ntl",                  {"mean", "p90", "ntl95_50"}},
       {"p05, p99 ,median",              {"p5", "p99", "median"}},  // spaces around names go
       {"p50,median",                    {"p50", "median"}},        // one value, two names asked
       // clang-format on
@@ -98,6 +99,7 @@ TEST(ParseToleranceLevel, TwoFractionsBetweenZeroAndOne) {
   const Row rows[] = {
       // clang-format off
       {"0.95/0.50", 0.95,  0.50, "ntl95_50"},
+      {"0.99/0.90", 0.99,  0.90, "ntl99_90"},
       {"0.99/0.9",  0.99,  0.90, "ntl99_90"},
       {".975/.9",   0.975, 0.90, "ntl97.5_90"},
       // clang-format on

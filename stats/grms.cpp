@@ -18,28 +18,30 @@ struct Point {
   double amplitude;
 };
 
+}  // namespace
+
 // Area under the power law G(f) = G1 (f / f1)^s through both points, s the log-log slope:
 // A = a L (e^x - 1) / x with a = G1 f1, L = ln(f2 / f1), x = ln(G2 f2 / (G1 f1)), and A = a L
 // at x = 0. It equals the textbook (G2 f2 - G1 f1) / (s + 1), whose difference loses its digits
 // as s nears -1 (-3 dB/octave); expm1 keeps them.
-double power_law_area(Point from, Point to) {
+static double power_law_area(Point from, Point to) {
   const double a = from.amplitude * from.frequency;
   const double span = std::log(to.frequency / from.frequency);
   const double x = std::log((to.amplitude * to.frequency) / a);
   return x == 0.0 ? a * span : a * span * (std::expm1(x) / x);
 }
 
-double line_area(Point from, Point to) {
+static double line_area(Point from, Point to) {
   return (from.amplitude + to.amplitude) / 2.0 * (to.frequency - from.frequency);
 }
 
-double area(Point from, Point to, Integration method) {
+static double area(Point from, Point to, Integration method) {
   return method == Integration::loglog ? power_law_area(from, to) : line_area(from, to);
 }
 
 // The curve of the segment at `frequency`, on the same power law or line.
 // Requires from.frequency < to.frequency.
-Point point_at(Point from, Point to, double frequency, Integration method) {
+static Point point_at(Point from, Point to, double frequency, Integration method) {
   if (frequency == from.frequency) return from;
   if (frequency == to.frequency) return to;
   if (method == Integration::trapz) {
@@ -49,8 +51,6 @@ Point point_at(Point from, Point to, double frequency, Integration method) {
   const double t = std::log(frequency / from.frequency) / std::log(to.frequency / from.frequency);
   return {frequency, from.amplitude * std::pow(to.amplitude / from.amplitude, t)};
 }
-
-}  // namespace
 
 Grms compute_grms(std::span<const double> frequency, std::span<const double> amplitude,
                   std::span<const double> edges, Integration method) {

@@ -11,10 +11,7 @@
 # The version everywhere is the project version: the packages, the man pages and
 # `tellmar-stats --version`.
 
-set(TELLMAR_PROGRAMS tellmar)
-if(TARGET tellmar-stats)
-  list(APPEND TELLMAR_PROGRAMS tellmar-stats)
-endif()
+set(TELLMAR_PROGRAMS tellmar tellmar-stats)
 # The data only: a run in examples/ leaves its result files there.
 set(TELLMAR_EXAMPLE_FILES
   examples/files.in examples/run01.txt examples/run02.txt examples/run03.txt examples/run04.txt)

@@ -160,7 +160,8 @@ void point_findings(const Campaign& campaign, int f, std::vector<std::string>& l
   }
 
   const double step = set.frequency_step[static_cast<std::size_t>(f)];
-  if (points >= 3 && std::isfinite(step) && step != 0.0) {
+  // Where frequencies fall, the step says nothing more.
+  if (falling == 0 && points >= 3 && std::isfinite(step) && step != 0.0) {
     double largest = 0.0;
     int where = 0;
     for (int p = 1; p < points; ++p) {
@@ -222,9 +223,10 @@ std::string summary_line(const Campaign& campaign, int f) {
       return name + ": not read: name longer than " + std::to_string(MAX_NAME_LENGTH) +
              " characters";
     case FileState::cannot_open:
-      return name + ": cannot be opened";
     case FileState::cannot_read:
-      return name + ": cannot be read";
+      if (std::filesystem::is_directory(file.name)) return name + ": a folder, not a file";
+      return name +
+             (file.state == FileState::cannot_open ? ": cannot be opened" : ": cannot be read");
     case FileState::loaded:
     case FileState::too_many_points:
       break;

@@ -34,7 +34,8 @@ else()
   # Debian ships man pages compressed with `gzip -9n` (no name or time stamp inside, so the
   # package comes out the same each time). cpack turns this on for DEB only (packaging_run.cmake);
   # a plain install leaves the pages as they are.
-  install(CODE "set(tellmar_man_pages \"${CMAKE_INSTALL_MANDIR}/man1/tellmar.1;${CMAKE_INSTALL_MANDIR}/man1/tellmar-stats.1\")")
+  list(TRANSFORM TELLMAR_MAN_PAGES PREPEND ${CMAKE_INSTALL_MANDIR}/man1/ OUTPUT_VARIABLE installed)
+  install(CODE "set(tellmar_man_pages \"${installed}\")")
   install(CODE [[
     if(TELLMAR_GZIP_MAN_PAGES)
       foreach(page IN LISTS tellmar_man_pages)

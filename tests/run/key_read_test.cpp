@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <algorithm>
 #include <array>
@@ -61,10 +62,24 @@ class OnTerminal : public ::testing::Test {
     if (terminal >= 0) close(terminal);
   }
 
+  // forkpty, with the terminal's first mode taken before the child can change it.
+  void fork_on_terminal() {
+    int program_side = -1;
+    ASSERT_EQ(openpty(&terminal, &program_side, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(tcgetattr(terminal, &initial), 0);
+    child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(terminal);
+      if (login_tty(program_side) != 0) _exit(126);
+      return;
+    }
+    close(program_side);
+  }
+
   // `ignored`: a signal the program starts with ignored, as under nohup.
   void start(bool redirect_input = false, int ignored = 0) {
-    child = forkpty(&terminal, nullptr, nullptr, nullptr);
-    ASSERT_GE(child, 0);
+    ASSERT_NO_FATAL_FAILURE(fork_on_terminal());
     if (child == 0) {
       if (chdir(dir.path().c_str()) != 0) _exit(126);
       if (redirect_input) dup2(open("keys", O_RDONLY), STDIN_FILENO);
@@ -73,15 +88,13 @@ class OnTerminal : public ::testing::Test {
       setrlimit(RLIMIT_CORE, &no_core);
       testing::exec_program();
     }
-    ASSERT_EQ(tcgetattr(terminal, &initial), 0);
   }
 
   // The program as a shell starts a job: in a process group of its own in the terminal's
   // foreground, so that Ctrl-Z stops it (an orphaned group ignores it). The stand-in shell only
   // passes the program's status on; the test does the rest of a shell's part.
   void start_as_job() {
-    child = forkpty(&terminal, nullptr, nullptr, nullptr);
-    ASSERT_GE(child, 0);
+    ASSERT_NO_FATAL_FAILURE(fork_on_terminal());
     if (child == 0) {
       if (chdir(dir.path().c_str()) != 0) _exit(126);
       signal(SIGTTOU, SIG_IGN);  // a shell hands the terminal on from the background
@@ -98,7 +111,6 @@ class OnTerminal : public ::testing::Test {
       waitpid(program, &status, 0);
       _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
     }
-    ASSERT_EQ(tcgetattr(terminal, &initial), 0);
   }
 
   // True once the job in the terminal's foreground has stopped.

@@ -1,5 +1,6 @@
 // Arbitrary bytes as a PSD file. The scanner never takes more than is there, reads the same
-// from a file in blocks as from memory, and gives strtod's value for the text it took.
+// from memory as from a file in blocks, whole and in small blocks whose ends fall inside and at
+// the end of numbers, and gives strtod's value for the text it took.
 
 #include <bit>
 #include <cstdint>
@@ -18,24 +19,36 @@ bool same_double(double a, double b) {
   return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
+bool same_scan(const tellmar::ScanResult& a, const tellmar::ScanResult& b) {
+  return a.read == b.read && a.consumed == b.consumed && (!a.read || same_double(a.value, b.value));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   if (size == 0) return 0;
   tellmar::TextReader memory(text);
-  std::FILE* file = fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
-  if (file == nullptr) return 0;
-  tellmar::TextReader blocks(file);
+  std::FILE* whole_file = fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
+  std::FILE* small_file = fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
+  if (whole_file == nullptr || small_file == nullptr) {
+    if (whole_file != nullptr) std::fclose(whole_file);
+    if (small_file != nullptr) std::fclose(small_file);
+    return 0;
+  }
+  tellmar::TextReader whole(whole_file);
+  // The first byte picks the small block's size, 1 to 32 bytes, so the fuzzer moves the block
+  // ends over the numbers.
+  tellmar::TextReader small(small_file, 1 + data[0] % 32);
   for (;;) {
     memory.skip_space();
-    blocks.skip_space();
+    whole.skip_space();
+    small.skip_space();
     const std::uint64_t start = memory.offset();
-    if (blocks.offset() != start) std::abort();
+    if (whole.offset() != start || small.offset() != start) std::abort();
     const tellmar::ScanResult result = tellmar::scan_number(memory);
-    const tellmar::ScanResult same = tellmar::scan_number(blocks);
-    if (result.read != same.read || result.consumed != same.consumed) std::abort();
-    if (result.read && !same_double(result.value, same.value)) std::abort();
+    if (!same_scan(result, tellmar::scan_number(whole))) std::abort();
+    if (!same_scan(result, tellmar::scan_number(small))) std::abort();
     if (start + result.consumed > size) std::abort();
     if (result.read) {
       // strtod takes the same text the same way; it may go on further ("1e" -> "1", "0x1").
@@ -47,10 +60,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       // Where loading would stop, step over the byte and look for the next number.
       if (memory.peek() == tellmar::END_OF_TEXT) break;
       memory.advance();
-      if (blocks.peek() == tellmar::END_OF_TEXT) std::abort();
-      blocks.advance();
+      for (tellmar::TextReader* blocks : {&whole, &small}) {
+        if (blocks->peek() == tellmar::END_OF_TEXT) std::abort();
+        blocks->advance();
+      }
     }
   }
-  std::fclose(file);
+  std::fclose(whole_file);
+  std::fclose(small_file);
   return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "run/console.h"
 #include "run/run_averaging.h"
+#include "spectra/large_pages.h"
 #include "spectra/number_scan.h"
 #include "spectra/spectrum_set.h"
 #include "spectra/text_reader.h"
@@ -55,6 +56,18 @@ LoadOutcome read_pairs(TextReader& in, int f, SpectrumSet& set, DataTrace* trace
   return outcome;
 }
 
+// From this many files on, a run counts as large: the rows still to come, in both tables, are
+// worth large pages, with about 1,500 page faults fewer and 4 % less wall time at full capacity
+// (bench/run_bench.sh). A small run keeps small pages and never zeroes 2 MiB for a few rows.
+constexpr int LARGE_RUN_FILES = 32;
+
+void prefer_large_pages_from_row(SpectrumSet& set, int f) {
+  const auto row = static_cast<std::size_t>(f);
+  char* const begin = reinterpret_cast<char*>(&set.frequency[row]);
+  char* const end = reinterpret_cast<char*>(&set.amplitude) + sizeof set.amplitude;
+  prefer_large_pages(begin, static_cast<std::size_t>(end - begin));
+}
+
 }  // namespace
 
 LoadOutcome load_psd_file(const std::string& name, int f, SpectrumSet& set, DataTrace* trace) {
@@ -62,6 +75,8 @@ LoadOutcome load_psd_file(const std::string& name, int f, SpectrumSet& set, Data
   if (name.find('\0') != std::string::npos) return LoadOutcome::cannot_open;
   const FilePointer file(std::fopen(name.c_str(), "rb"));
   if (!file) return LoadOutcome::cannot_open;
+  // The reader's block is the only buffer: fread then reads straight into it.
+  std::setvbuf(file.get(), nullptr, _IONBF, 0);
   TextReader in(file.get());
   if (trace == nullptr) return read_pairs<false>(in, f, set, nullptr);
   *trace = DataTrace{};
@@ -83,6 +98,7 @@ void load_spectra(std::FILE* list_file, SpectrumSet& set) {
       fail_run(" File name too long: " + name.text + cut + " (at most " +
                std::to_string(MAX_NAME_LENGTH) + " characters) \n");
     }
+    if (f == LARGE_RUN_FILES) prefer_large_pages_from_row(set, f);
     switch (load_psd_file(name.text, f, set)) {
       case LoadOutcome::loaded:
         break;

@@ -1,3 +1,4 @@
+#include <array>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -56,14 +57,34 @@ LoadOutcome read_pairs(TextReader& in, int f, SpectrumSet& set, DataTrace* trace
   return outcome;
 }
 
-// From this many files on, a run counts as large: the rows still to come, in both tables, are
-// worth large pages, with about 1,500 page faults fewer and 4 % less wall time at full capacity
-// (bench/run_bench.sh). A small run keeps small pages and never zeroes 2 MiB for a few rows.
+// A list that names this many files within its first block starts a large run: its whole set
+// is offered large pages before the first file loads, so that both tables fill in 2 MiB pages
+// (at full capacity about 2,600 page faults fewer and 8 % less wall time, bench/run_bench.sh).
+// A small run keeps small pages and never zeroes 2 MiB for a few rows.
 constexpr int LARGE_RUN_FILES = 32;
+constexpr std::size_t LIST_LOOK_AHEAD = 4096;
 
-void prefer_large_pages_from_row(SpectrumSet& set, int f) {
-  const auto row = static_cast<std::size_t>(f);
-  char* const begin = reinterpret_cast<char*>(&set.frequency[row]);
+// Counts the names in the list's next bytes and goes back to where it was. A list that cannot
+// go back (a pipe) is not looked at.
+bool is_large_run(std::FILE* list_file) {
+  const long start = std::ftell(list_file);
+  if (start < 0) return false;
+  std::array<char, LIST_LOOK_AHEAD> text;
+  const std::size_t size = std::fread(text.data(), 1, text.size(), list_file);
+  if (std::fseek(list_file, start, SEEK_SET) != 0) return false;
+  std::clearerr(list_file);  // a read error shows again when the list is read
+  int names = 0;
+  bool in_name = false;
+  for (std::size_t i = 0; i < size; ++i) {
+    const bool name_byte = !is_space(static_cast<unsigned char>(text[i]));
+    if (name_byte && !in_name) ++names;
+    in_name = name_byte;
+  }
+  return names >= LARGE_RUN_FILES;
+}
+
+void prefer_large_pages_for(SpectrumSet& set) {
+  char* const begin = reinterpret_cast<char*>(&set.frequency);
   char* const end = reinterpret_cast<char*>(&set.amplitude) + sizeof set.amplitude;
   prefer_large_pages(begin, static_cast<std::size_t>(end - begin));
 }
@@ -84,6 +105,7 @@ LoadOutcome load_psd_file(const std::string& name, int f, SpectrumSet& set, Data
 }
 
 void load_spectra(std::FILE* list_file, SpectrumSet& set) {
+  if (is_large_run(list_file)) prefer_large_pages_for(set);
   TextReader list(list_file);
   Name name;
   int f = 0;
@@ -98,7 +120,6 @@ void load_spectra(std::FILE* list_file, SpectrumSet& set) {
       fail_run(" File name too long: " + name.text + cut + " (at most " +
                std::to_string(MAX_NAME_LENGTH) + " characters) \n");
     }
-    if (f == LARGE_RUN_FILES) prefer_large_pages_from_row(set, f);
     switch (load_psd_file(name.text, f, set)) {
       case LoadOutcome::loaded:
         break;

@@ -17,6 +17,8 @@ constexpr std::int64_t TEXT_EXPONENT_LIMIT = 100'000;  // far past both ends of 
 // Numbers shorter than this are scanned in one piece from memory, byte by byte only when longer.
 constexpr std::size_t SHORT_NUMBER_WINDOW = 64;
 
+[[nodiscard]] constexpr bool is_digit(int c) noexcept { return c >= '0' && c <= '9'; }
+
 // Correctly rounded magnitude of the decimal digits `digits` x 10^exponent (any length,
 // no leading zero), through the library's exact conversion.
 double convert_digits(std::string_view digits, std::int64_t exponent) {

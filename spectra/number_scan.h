@@ -69,8 +69,6 @@ constexpr std::uint64_t EACH_BYTE = 0x0101010101010101;
   return ((((values & (EACH_BYTE * 0x7F)) + EACH_BYTE * 0x76) | values) & (EACH_BYTE * 0x80)) == 0;
 }
 
-[[nodiscard]] constexpr bool is_digit(int c) noexcept { return c >= '0' && c <= '9'; }
-
 // The number the eight digit values of `values` write, the low byte first:
 // bytes 1 2 3 4 5 6 7 8 -> 12345678 (fast_float's parse_eight_digits_unrolled).
 [[nodiscard]] inline std::uint64_t eight_digits(std::uint64_t values) noexcept {
@@ -80,10 +78,11 @@ constexpr std::uint64_t EACH_BYTE = 0x0101010101010101;
          32;
 }
 
-// Adds the digits from `p` on to `mantissa`; returns the first other byte. Eight and then four
-// at a time while they are all digits, the rest byte by byte: branches that the predictor
-// learns for a file's one number style. Counting a word's digits with bit tricks instead saves
-// branches but makes each load wait for the one before: fewer instructions, a slower run.
+// Adds the digits from `p` on to `mantissa`; returns the first other byte. Eight at a time
+// while all are digits, then four, two and one out of the same word: branches that the
+// predictor learns for a file's one number style. Counting a word's digits with bit tricks
+// instead saves branches but makes each load wait for the one before: fewer instructions, a
+// slower run.
 // requires: a byte that is no digit within eight bytes of any digit (the block's padding).
 [[nodiscard]] inline const char* take_digits(const char* p, std::uint64_t& mantissa) noexcept {
   std::uint64_t values = load_digits(p);
@@ -91,12 +90,22 @@ constexpr std::uint64_t EACH_BYTE = 0x0101010101010101;
     mantissa = mantissa * 100'000'000 + eight_digits(values);
     p += 8;
   }
+  // Masked to its low bytes, the word has digit values (zeros) above them.
   if (const std::uint64_t four = values & 0xFFFF'FFFF; eight_are_digits(four)) {
     const std::uint64_t pairs = four * 10 + (four >> 8);  // bytes 1 2 3 4 -> 12 . 34 .
     mantissa = mantissa * 10'000 + (pairs & 0xFF) * 100 + (pairs >> 16 & 0xFF);
+    values >>= 32;
     p += 4;
   }
-  for (; is_digit(*p); ++p) mantissa = mantissa * 10 + static_cast<unsigned char>(*p - '0');
+  if (const std::uint64_t two = values & 0xFFFF; eight_are_digits(two)) {
+    mantissa = mantissa * 100 + (two & 0xFF) * 10 + (two >> 8);
+    values >>= 16;
+    p += 2;
+  }
+  if (const std::uint64_t one = values & 0xFF; one <= 9) {
+    mantissa = mantissa * 10 + one;
+    ++p;
+  }
   return p;
 }
 
@@ -126,7 +135,7 @@ constexpr std::uint64_t EACH_BYTE = 0x0101010101010101;
     if (*p == '-' || *p == '+') ++p;
     const char* const exponent_digits = p;
     std::uint64_t written = 0;
-    for (; is_digit(*p); ++p) written = written * 10 + static_cast<unsigned char>(*p - '0');
+    p = take_digits(p, written);
     if (p - exponent_digits > SHORT_EXPONENT_DIGITS) return scan_number_carefully(in);
     const auto value = static_cast<std::int64_t>(written);
     exponent += exponent_negative ? -value : value;

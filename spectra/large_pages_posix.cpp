@@ -9,15 +9,15 @@ namespace tellmar {
 
 void prefer_large_pages(void* begin, std::size_t size) noexcept {
 #ifdef MADV_HUGEPAGE
-  // madvise takes whole pages only: the range shrinks to those inside it.
+  // madvise takes whole pages: those that hold any of the range.
   const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
   char* const first = static_cast<char*>(begin);
   char* const last = first + size;
-  const std::uintptr_t head = reinterpret_cast<std::uintptr_t>(first) % page;
-  char* const from = head == 0 ? first : first + (page - head);
-  char* const to = last - reinterpret_cast<std::uintptr_t>(last) % page;
+  char* const from = first - reinterpret_cast<std::uintptr_t>(first) % page;
+  const std::uintptr_t tail = reinterpret_cast<std::uintptr_t>(last) % page;
+  char* const to = tail == 0 ? last : last + (page - tail);
   // Advice only: a system without large pages refuses it and nothing changes.
-  if (from < to) (void)madvise(from, static_cast<std::size_t>(to - from), MADV_HUGEPAGE);
+  (void)madvise(from, static_cast<std::size_t>(to - from), MADV_HUGEPAGE);
 #else
   (void)begin;
   (void)size;

@@ -62,11 +62,11 @@ constexpr std::uint64_t EACH_BYTE = 0x0101010101010101;
   return word ^ (EACH_BYTE * '0');
 }
 
-// True when all eight bytes of `values` (from load_digits) are digits.
+// True when all eight bytes of `values` (from load_digits) are digits, values 0 to 9: none has
+// a bit in its high half, and none reaches it by adding 6. A byte of 10 or more fails one of
+// the two; a carry into a byte comes only from a byte that already failed the first.
 [[nodiscard]] inline bool eight_are_digits(std::uint64_t values) noexcept {
-  // A byte is a digit when its value is at most 9: 0x76 + value sets the top bit from 10 on
-  // (the top bit taken out first, so that no byte carries into the next).
-  return ((((values & (EACH_BYTE * 0x7F)) + EACH_BYTE * 0x76) | values) & (EACH_BYTE * 0x80)) == 0;
+  return ((values | (values + EACH_BYTE * 6)) & (EACH_BYTE * 0xF0)) == 0;
 }
 
 // The number the eight digit values of `values` write, the low byte first:
@@ -76,6 +76,19 @@ constexpr std::uint64_t EACH_BYTE = 0x0101010101010101;
   return (((values & 0x000000FF000000FF) * (100 + (1'000'000ULL << 32))) +
           (((values >> 16) & 0x000000FF000000FF) * (1 + (10'000ULL << 32)))) >>
          32;
+}
+
+// Steps over a sign at `p`. The step stays a branch, which the predictor learns, rather than
+// an add of the compared byte, which would make every later load of the number wait for this
+// one: 4 to 7 % of a full-capacity run's wall time (bench/run_bench.sh).
+[[nodiscard]] inline const char* skip_sign(const char* p) noexcept {
+  if (*p == '-' || *p == '+') {
+    ++p;
+#if defined(__GNUC__)
+    asm("" : "+r"(p));  // opaque to the optimiser, so no conditional add replaces the branch
+#endif
+  }
+  return p;
 }
 
 // Adds the digits from `p` on to `mantissa`; returns the first other byte. Eight at a time
@@ -114,7 +127,7 @@ constexpr std::uint64_t EACH_BYTE = 0x0101010101010101;
   const char* const begin = in.ahead();
   const char* p = begin;
   const bool negative = *p == '-';
-  if (*p == '-' || *p == '+') ++p;
+  p = skip_sign(p);
   const char* const digits = p;
   std::uint64_t mantissa = 0;
   p = take_digits(p, mantissa);
@@ -132,7 +145,7 @@ constexpr std::uint64_t EACH_BYTE = 0x0101010101010101;
   if (digit_count > 0 && (*p | 0x20) == 'e') {
     ++p;
     const bool exponent_negative = *p == '-';
-    if (*p == '-' || *p == '+') ++p;
+    p = skip_sign(p);
     const char* const exponent_digits = p;
     std::uint64_t written = 0;
     p = take_digits(p, written);

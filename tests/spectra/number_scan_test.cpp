@@ -61,6 +61,8 @@ TEST(ScanNumber, TakesTheLongestNumberAndLeavesTheRest) {
       {"10,5",                      true,   10,                       2},
       {"1.2.3",                     true,   1.2,                      3},
       {"007",                       true,   7,                        3},
+      {"1234567:9",                 true,   1234567,                  7},  // ':' and '/' sit beside the digits
+      {"12345678/9",                true,   12345678,                 8},
       {"0.000",                     true,   0,                        5},
       {"-0",                        true,   -0.0,                     2},
       {"1\r\n",                     true,   1,                        1},

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -14,21 +15,59 @@
 namespace tellmar {
 namespace {
 
+// The reader's position as a local, which the loading loop keeps in a register: the reader
+// itself learns it only where a block ends, a number needs the careful scan or an offset is
+// asked for. Requires a file's reader (a padded block).
+struct Cursor {
+  TextReader& in;
+  const char* p = in.ahead();
+
+  void hand_back() noexcept { in.skip(static_cast<std::size_t>(p - in.ahead())); }
+  [[gnu::always_inline]] void skip_space() {
+    while (is_space(static_cast<unsigned char>(*p))) ++p;  // the padding stops it
+    if (p == in.ahead_end()) {
+      hand_back();
+      in.skip_space();
+      p = in.ahead();
+    }
+  }
+  [[gnu::always_inline]] ScanResult scan() {
+    ScanResult result;
+    if (const char* const after = scan_in_block(p, in.ahead_end(), in.complete(), result)) {
+      p = after;
+      return result;
+    }
+    hand_back();
+    result = scan_number_carefully(in);
+    p = in.ahead();
+    return result;
+  }
+  std::uint64_t offset() noexcept {
+    hand_back();
+    return in.offset();
+  }
+};
+
 // Pairs until the first frequency that does not scan. A failed amplitude still makes a point
 // (its cell stays 0.0), and whatever the failed scan used up stays used: "10 - 20 2" is
 // (10, 0) then (20, 2). `Traced` keeps the offsets out of a run's loop altogether.
 template <bool Traced>
 LoadOutcome read_pairs(TextReader& in, int f, SpectrumSet& set, DataTrace* trace) {
+  assert(in.padded());
   auto& frequency = set.frequency[static_cast<std::size_t>(f)];
   auto& amplitude = set.amplitude[static_cast<std::size_t>(f)];
   std::size_t points = 0;
   LoadOutcome outcome = LoadOutcome::loaded;
+  Cursor at{in};
   for (;;) {
-    in.skip_space();
-    if constexpr (Traced) trace->end_at = in.offset();
-    const ScanResult first = scan_number(in);
+    at.skip_space();
+    if constexpr (Traced) trace->end_at = at.offset();
+    const ScanResult first = at.scan();
     if (!first.read) {
-      if constexpr (Traced) trace->stopped_by_text = in.peek() != END_OF_TEXT || first.consumed > 0;
+      if constexpr (Traced) {
+        at.hand_back();
+        trace->stopped_by_text = in.peek() != END_OF_TEXT || first.consumed > 0;
+      }
       break;
     }
     if (points == MAX_POINTS) {
@@ -36,16 +75,17 @@ LoadOutcome read_pairs(TextReader& in, int f, SpectrumSet& set, DataTrace* trace
       break;
     }
     frequency[points] = first.value;
-    in.skip_space();
+    at.skip_space();
     if constexpr (Traced) {
       trace->frequency_at.push_back(trace->end_at);
-      trace->amplitude_at.push_back(in.offset());
+      trace->amplitude_at.push_back(at.offset());
     }
-    const ScanResult second = scan_number(in);
+    const ScanResult second = at.scan();
     if (second.read) amplitude[points] = second.value;
     if constexpr (Traced) trace->amplitude_read.push_back(second.read);
     ++points;
   }
+  at.hand_back();
   if (in.failed()) return LoadOutcome::cannot_read;
 
   const auto count = static_cast<std::int32_t>(points);

@@ -34,6 +34,14 @@ struct ScanResult {
 /// must be, across blocks, for numbers of any length.
 [[nodiscard]] ScanResult scan_number_carefully(TextReader& in);
 
+/// The quick path of `scan_number` over a file's block, from `begin`: the number in `result` and
+/// the byte after it, or nullptr, with nothing taken, where the careful scan must decide (a long
+/// number, a long exponent, a number that reaches `end` while more text may follow).
+/// requires: `end` the end of the data in the block, `TextReader::PADDING` zero bytes after it;
+/// `complete` true when the text ends at `end`.
+[[nodiscard]] inline const char* scan_in_block(const char* begin, const char* end, bool complete,
+                                               ScanResult& result) noexcept;
+
 /// Magnitude of mantissa x 10^exponent, correctly rounded, for a mantissa of at most 19 digits.
 [[nodiscard]] double convert_mantissa(std::uint64_t mantissa, std::int64_t exponent);
 
@@ -122,9 +130,9 @@ constexpr std::uint64_t EACH_BYTE = 0x0101010101010101;
   return p;
 }
 
-[[gnu::always_inline]] inline ScanResult scan_number(TextReader& in) {
-  if (!in.padded()) return scan_number_carefully(in);
-  const char* const begin = in.ahead();
+[[gnu::always_inline]] inline const char* scan_in_block(const char* const begin,
+                                                        const char* const end, bool complete,
+                                                        ScanResult& result) noexcept {
   const char* p = begin;
   const bool negative = *p == '-';
   p = skip_sign(p);
@@ -141,7 +149,7 @@ constexpr std::uint64_t EACH_BYTE = 0x0101010101010101;
   }
   // Leading zeros count here too: "0.000000000000000000001" takes the careful way, and so does a
   // number that may go on in the next block.
-  if (digit_count > MANTISSA_DIGITS) return scan_number_carefully(in);
+  if (digit_count > MANTISSA_DIGITS) return nullptr;
   if (digit_count > 0 && (*p | 0x20) == 'e') {
     ++p;
     const bool exponent_negative = *p == '-';
@@ -149,14 +157,16 @@ constexpr std::uint64_t EACH_BYTE = 0x0101010101010101;
     const char* const exponent_digits = p;
     std::uint64_t written = 0;
     p = take_digits(p, written);
-    if (p - exponent_digits > SHORT_EXPONENT_DIGITS) return scan_number_carefully(in);
+    if (p - exponent_digits > SHORT_EXPONENT_DIGITS) return nullptr;
     const auto value = static_cast<std::int64_t>(written);
     exponent += exponent_negative ? -value : value;
   }
-  if (p == in.ahead_end() && !in.complete()) return scan_number_carefully(in);
-  const auto consumed = static_cast<std::size_t>(p - begin);
-  in.skip(consumed);
-  if (digit_count == 0) return {0.0, false, consumed};
+  if (p == end && !complete) return nullptr;
+  const auto consumed = static_cast<std::uint64_t>(p - begin);
+  if (digit_count == 0) {
+    result = {0.0, false, consumed};
+    return p;
+  }
   // Both factors exact, so one rounding: the common "10.5000", "1.234567e-03" end here.
   double magnitude = 0.0;
   if (mantissa <= EXACT_MANTISSA_LIMIT && exponent >= -22 && exponent <= 22) {
@@ -166,7 +176,20 @@ constexpr std::uint64_t EACH_BYTE = 0x0101010101010101;
   } else {
     magnitude = convert_mantissa(mantissa, exponent);
   }
-  return {negative ? -magnitude : magnitude, true, consumed};
+  result = {negative ? -magnitude : magnitude, true, consumed};
+  return p;
+}
+
+[[gnu::always_inline]] inline ScanResult scan_number(TextReader& in) {
+  if (in.padded()) {
+    ScanResult result;
+    if (const char* const after =
+            scan_in_block(in.ahead(), in.ahead_end(), in.complete(), result)) {
+      in.skip(static_cast<std::size_t>(after - in.ahead()));
+      return result;
+    }
+  }
+  return scan_number_carefully(in);
 }
 
 }  // namespace tellmar

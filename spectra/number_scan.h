@@ -48,8 +48,8 @@ struct ScanResult {
 // The quick path of scan_number below: most numbers of a PSD file are short and lie inside the
 // block, so it runs inline in the loading loop and hands anything else to the careful scan.
 // bench/run_bench.sh: it takes a full-capacity run from 428 to 337 million instructions and
-// about 17 % of its wall time; digits several at a time out of one word, the branch over a sign
-// and the padded white-space skip take it to 299 million.
+// about 17 % of its wall time; digits several at a time out of one word, the branch over a sign,
+// the padded white-space skip and the loading loop's own position take it to 292 million.
 
 constexpr int MANTISSA_DIGITS = 19;  // 10^19 - 1 still fits in 64 bits
 constexpr int SHORT_EXPONENT_DIGITS = 5;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 
 #include "cli/failure.h"
 #include "run/console.h"
@@ -65,7 +67,7 @@ void add_inputs(CLI::App& command, Inputs& inputs, const std::string& output_hel
 
 Campaign read_campaign(const Inputs& inputs, bool traced) {
   Campaign campaign;
-  campaign.set = std::make_unique<SpectrumSet>();
+  campaign.set = make_zero_set();
   std::vector<ListedName> names;
   if (!inputs.files.empty()) {
     for (const std::string& file : inputs.files) {
@@ -116,6 +118,16 @@ Campaign read_campaign(const Inputs& inputs, bool traced) {
   }
   set.file_count = static_cast<std::int32_t>(names.size());
   return campaign;
+}
+
+void SetRelease::operator()(SpectrumSet* set) const noexcept { std::free(set); }
+
+// calloc, not new SpectrumSet{}: the allocator hands out fresh pages that are zero already,
+// where value-initialising would write all 12.8 MB.
+SetPointer make_zero_set() {
+  void* const memory = std::calloc(1, sizeof(SpectrumSet));
+  if (memory == nullptr) throw std::bad_alloc();
+  return SetPointer(static_cast<SpectrumSet*>(memory));
 }
 
 std::string shown(std::string_view name) { return printable(name); }
@@ -180,7 +192,7 @@ std::string point_place(const Campaign& campaign, int f, int p) {
     offset = file.trace.frequency_at[point];
   } else {
     // An untraced campaign: read this one file again, noting where its points lie.
-    const auto scratch = std::make_unique<SpectrumSet>();
+    const auto scratch = make_zero_set();
     DataTrace trace;
     (void)load_psd_file(file.name, 0, *scratch, &trace);
     if (point < trace.frequency_at.size()) offset = trace.frequency_at[point];

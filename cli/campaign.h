@@ -43,13 +43,21 @@ struct CampaignFile {
   DataTrace trace;  // where the points lie, when the campaign was read traced
 };
 
+struct SetRelease {
+  void operator()(SpectrumSet* set) const noexcept;
+};
+/// A set on the heap whose untouched rows cost no memory: a campaign of 4 files does not pay for
+/// 400.
+using SetPointer = std::unique_ptr<SpectrumSet, SetRelease>;
+[[nodiscard]] SetPointer make_zero_set();
+
 struct Campaign {
   std::string list_name;         // the list the names came from; empty for names given as arguments
   bool list_unreadable = false;  // the list could not be opened or read: no names at all
   bool too_many_files = false;   // names past `MAX_FILES` follow; they are not read
   std::string first_extra_name;  // the first of those
-  std::vector<CampaignFile> files;   // file f is row f of `set`
-  std::unique_ptr<SpectrumSet> set;  // every row, loaded or not, with `file_count` rows
+  std::vector<CampaignFile> files;  // file f is row f of `set`
+  SetPointer set;                   // every row, loaded or not, with `file_count` rows
 };
 
 /// Reads the names and every file they name with tellmar's own loading. A list stops at the

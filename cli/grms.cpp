@@ -3,6 +3,7 @@
 #include "stats/grms.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -71,18 +72,27 @@ void run_grms(const GrmsOptions& options) {
     rows.back().push_back(band_name(edges[b], edges[b + 1]));
   }
   const auto points = static_cast<std::size_t>(set.max_point_count);
+  const auto axis = std::span(set.frequency[0]).first(points);
+  // Curves on the first file's very frequencies share its logarithms.
+  std::vector<double> steps;
+  if (method == Integration::loglog &&
+      std::all_of(axis.begin(), axis.end(), [](double f) { return f > 0.0; })) {
+    steps = log_steps(axis);
+  }
   for (int f = 0; f < set.file_count; ++f) {
     const auto file = static_cast<std::size_t>(f);
-    const Grms grms = compute_grms(std::span(set.frequency[file]).first(points),
-                                   std::span(set.amplitude[file]).first(points), edges, method);
+    const auto frequency = std::span(set.frequency[file]).first(points);
+    const bool shared = std::equal(frequency.begin(), frequency.end(), axis.begin());
+    const Grms grms =
+        compute_grms(frequency, std::span(set.amplitude[file]).first(points), edges, method,
+                     shared ? std::span<const double>(steps) : std::span<const double>());
     if (grms.bad_point >= 0) fail_at_point(campaign, f, grms.bad_point);
     rows.push_back(row_of(shown(campaign.files[file].name), grms));
   }
   const auto columns = compute_statistics(set, chosen.statistics, chosen.level);
   for (std::size_t s = 0; s < columns.size(); ++s) {
     // Every amplitude is positive here for loglog, and so is every statistic of them.
-    const Grms grms =
-        compute_grms(std::span(set.frequency[0]).first(points), columns[s], edges, method);
+    const Grms grms = compute_grms(axis, columns[s], edges, method, steps);
     rows.push_back(row_of(chosen.statistics[s].name, grms));
   }
 

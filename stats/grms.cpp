@@ -24,9 +24,9 @@ struct Point {
 // A = a L (e^x - 1) / x with a = G1 f1, L = ln(f2 / f1), x = ln(G2 f2 / (G1 f1)), and A = a L
 // at x = 0. It equals the textbook (G2 f2 - G1 f1) / (s + 1), whose difference loses its digits
 // as s nears -1 (-3 dB/octave); expm1 keeps them.
-static double power_law_area(Point from, Point to) {
+// `span` is ln(f2 / f1).
+static double power_law_area(Point from, Point to, double span) {
   const double a = from.amplitude * from.frequency;
-  const double span = std::log(to.frequency / from.frequency);
   const double x = std::log((to.amplitude * to.frequency) / a);
   return x == 0.0 ? a * span : a * span * (std::expm1(x) / x);
 }
@@ -36,7 +36,9 @@ static double line_area(Point from, Point to) {
 }
 
 static double area(Point from, Point to, Integration method) {
-  return method == Integration::loglog ? power_law_area(from, to) : line_area(from, to);
+  return method == Integration::loglog
+             ? power_law_area(from, to, std::log(to.frequency / from.frequency))
+             : line_area(from, to);
 }
 
 // The curve of the segment at `frequency`, on the same power law or line.
@@ -52,9 +54,28 @@ static Point point_at(Point from, Point to, double frequency, Integration method
   return {frequency, from.amplitude * std::pow(to.amplitude / from.amplitude, t)};
 }
 
+std::vector<double> log_steps(std::span<const double> frequency) {
+  std::vector<double> steps;
+  if (frequency.size() < 2) return steps;
+  steps.reserve(frequency.size() - 1);
+  for (std::size_t i = 1; i < frequency.size(); ++i) {
+    steps.push_back(std::log(frequency[i] / frequency[i - 1]));
+  }
+  return steps;
+}
+
 Grms compute_grms(std::span<const double> frequency, std::span<const double> amplitude,
                   std::span<const double> edges, Integration method) {
-  assert(frequency.size() == amplitude.size());  // one curve: pairs
+  return compute_grms(frequency, amplitude, edges, method, {});
+}
+
+// A campaign's 400 curves share one axis: their spans cost one logarithm a segment, not 400
+// (bench/run_bench.sh: grms at full capacity from 654 to 615 million instructions).
+Grms compute_grms(std::span<const double> frequency, std::span<const double> amplitude,
+                  std::span<const double> edges, Integration method,
+                  std::span<const double> steps) {
+  assert(frequency.size() == amplitude.size());                   // one curve: pairs
+  assert(steps.empty() || steps.size() + 1 == frequency.size());  // one span a segment
   const std::size_t band_count = edges.empty() ? 0 : edges.size() - 1;
   Grms result;
   if (method == Integration::loglog) {
@@ -70,7 +91,9 @@ Grms compute_grms(std::span<const double> frequency, std::span<const double> amp
   for (std::size_t i = 1; i < frequency.size(); ++i) {
     Point from{frequency[i - 1], amplitude[i - 1]};
     Point to{frequency[i], amplitude[i]};
-    total_area += area(from, to, method);
+    total_area += method == Integration::loglog && !steps.empty()
+                      ? power_law_area(from, to, steps[i - 1])
+                      : area(from, to, method);
     if (from.frequency == to.frequency) continue;
     // A segment run backwards (falling frequencies) counts negative in its bands as in the total.
     double sign = 1.0;

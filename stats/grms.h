@@ -31,6 +31,15 @@ struct Grms {
                                 std::span<const double> amplitude, std::span<const double> edges,
                                 Integration method);
 
+/// ln(frequency[i] / frequency[i - 1]) for each segment i >= 1, the part of the power law's
+/// area that curves on one frequency axis share: computed once for a whole campaign.
+[[nodiscard]] std::vector<double> log_steps(std::span<const double> frequency);
+
+/// `compute_grms` with the curve's `log_steps` given; empty: computed here.
+[[nodiscard]] Grms compute_grms(std::span<const double> frequency,
+                                std::span<const double> amplitude, std::span<const double> edges,
+                                Integration method, std::span<const double> steps);
+
 /// "100,316.227766,1000" -> {100, 316.227766, 1000}: at least two finite edges, rising, none
 /// negative. Throws std::invalid_argument with a message for the user otherwise.
 [[nodiscard]] std::vector<double> parse_band_edges(std::string_view text);

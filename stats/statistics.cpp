@@ -137,17 +137,24 @@ double tolerance_factor(int n, ToleranceLevel level) {
   return boost::math::quantile(noncentral_t, level.confidence) / root_n;
 }
 
-// numpy's default ("linear") percentile of sorted values: position h = (n - 1) q, then the
-// straight line between the order statistics at floor(h) and floor(h) + 1, evaluated from the
-// nearer end as numpy's _lerp does.
-static double percentile_of_sorted(const std::vector<double>& sorted, int percent) {
-  const double position = static_cast<double>(sorted.size() - 1) * (percent / 100.0);
+// numpy's default ("linear") percentile: position h = (n - 1) q, then the straight line between
+// the order statistics at floor(h) and floor(h) + 1, evaluated from the nearer end as numpy's
+// _lerp does. Only those two order statistics are found, not the whole order: at full capacity
+// that took grms from 603 to 568 million instructions (bench/run_bench.sh). Reorders
+// `values`.
+static double percentile_of(std::vector<double>& values, int percent) {
+  const double position = static_cast<double>(values.size() - 1) * (percent / 100.0);
   const double below = std::floor(position);
   const auto low = static_cast<std::size_t>(below);
-  const std::size_t high = std::min(low + 1, sorted.size() - 1);
+  const auto at_low = values.begin() + static_cast<std::ptrdiff_t>(low);
+  std::nth_element(values.begin(), at_low, values.end());
+  // Everything after the low one is at least as large: the next order statistic is their least.
+  const double low_value = *at_low;
+  const double high_value =
+      low + 1 < values.size() ? *std::min_element(at_low + 1, values.end()) : low_value;
   const double t = position - below;
-  const double difference = sorted[high] - sorted[low];
-  return t >= 0.5 ? sorted[high] - difference * (1.0 - t) : sorted[low] + difference * t;
+  const double difference = high_value - low_value;
+  return t >= 0.5 ? high_value - difference * (1.0 - t) : low_value + difference * t;
 }
 
 std::vector<std::vector<double>> compute_statistics(const SpectrumSet& set,
@@ -166,7 +173,7 @@ std::vector<std::vector<double>> compute_statistics(const SpectrumSet& set,
 
   std::vector<std::vector<double>> columns(statistics.size(), std::vector<double>(points));
   std::vector<double> logs(files);
-  std::vector<double> sorted_logs;
+  std::vector<double> ranked_logs;  // reordered by each percentile
   // Point by point, so that only one point's values are held beside the set.
   for (std::size_t p = 0; p < points; ++p) {
     double sum = 0.0;  // tellmar's average: from 0.0, in list order, then one division
@@ -186,10 +193,7 @@ std::vector<std::vector<double>> compute_statistics(const SpectrumSet& set,
       }
     }
     const double log_mean = log_sum / file_count;
-    if (any_percentile && logs_exist) {
-      sorted_logs = logs;
-      std::sort(sorted_logs.begin(), sorted_logs.end());
-    }
+    if (any_percentile && logs_exist) ranked_logs = logs;
     for (std::size_t s = 0; s < statistics.size(); ++s) {
       const Statistic& statistic = statistics[s];
       double value = NOT_A_NUMBER;
@@ -207,8 +211,7 @@ std::vector<std::vector<double>> compute_statistics(const SpectrumSet& set,
           if (logs_exist) value = std::pow(10.0, log_mean);
           break;
         case StatisticKind::percentile:
-          if (logs_exist)
-            value = std::pow(10.0, percentile_of_sorted(sorted_logs, statistic.percent));
+          if (logs_exist) value = std::pow(10.0, percentile_of(ranked_logs, statistic.percent));
           break;
         case StatisticKind::ntl:
           if (logs_exist && files >= 2) {

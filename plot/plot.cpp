@@ -26,6 +26,7 @@ constexpr double SUPERSCRIPT_RISE = 5;
 constexpr double AXIS_TITLE_FONT = 13;
 constexpr double TITLE_FONT = 15;
 constexpr double CHARACTER_WIDTH = 0.65;
+constexpr double WIDEST_CHARACTER = 1.0;  // "W" in DejaVu Sans: room at the right for any name
 constexpr double ASCENT = 0.9;
 constexpr double DESCENT = 0.25;
 
@@ -418,8 +419,10 @@ std::string plot_svg(const PlotData& data) {
   const double legend_top = axes.top + LEGEND_ROW / 2;
   const double legend_bottom = legend_top + static_cast<double>(legend.size()) * LEGEND_ROW;
 
-  const double width = std::ceil(std::max(legend_text_left + legend_width + MARGIN,
-                                          axes.left + text_width(title, TITLE_FONT) + MARGIN));
+  // Names and titles are free text: the right edge leaves room for the widest letters.
+  const double width = std::ceil(std::max(
+      legend_text_left + legend_width * WIDEST_CHARACTER / CHARACTER_WIDTH + MARGIN,
+      axes.left + text_width(title, TITLE_FONT) * WIDEST_CHARACTER / CHARACTER_WIDTH + MARGIN));
   const double height = std::ceil(
       std::max(x_title_baseline + DESCENT * AXIS_TITLE_FONT + MARGIN, legend_bottom + MARGIN));
 

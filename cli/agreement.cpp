@@ -1,0 +1,144 @@
+#include "cli/agreement.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "cli/failure.h"
+
+namespace tellmar {
+namespace {
+
+double frequency_at(const SpectrumSet& set, int f, int p) {
+  return set.frequency[static_cast<std::size_t>(f)][static_cast<std::size_t>(p)];
+}
+
+int points_of(const SpectrumSet& set, int f) {
+  return set.point_count[static_cast<std::size_t>(f)];
+}
+
+// "a.txt:57 has 580 Hz", or "a.txt has no point 57 (read as 0 Hz)".
+std::string point_text(const Campaign& campaign, int f, int p) {
+  if (p >= points_of(*campaign.set, f)) {
+    return shown(campaign.files[static_cast<std::size_t>(f)].name) + " has no point " +
+           std::to_string(p + 1) + " (read as 0 Hz)";
+  }
+  return point_place(campaign, f, p) + " has " + human(frequency_at(*campaign.set, f, p)) + " Hz";
+}
+
+std::string plural(int count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+}  // namespace
+
+std::string human(double value) {
+  std::array<char, 32> text{};
+  std::snprintf(text.data(), text.size(), "%.10g", value);
+  return text.data();
+}
+
+// At one index the largest rounded difference of any pair is the rounded difference of the
+// highest and the lowest frequency there, so one pass finds the first failing index; only there
+// are the pairs walked in order. NaN drops out of std::min / std::max as it passes pairwise.
+std::optional<SyncFailure> first_sync_failure(const SpectrumSet& set, double tolerance) {
+  const auto points = static_cast<std::size_t>(set.max_point_count);
+  const auto files = static_cast<std::size_t>(set.file_count);
+  std::vector<double> lowest(points, std::numeric_limits<double>::infinity());
+  std::vector<double> highest(points, -std::numeric_limits<double>::infinity());
+  for (std::size_t f = 0; f < files; ++f) {
+    const auto& row = set.frequency[f];
+    for (std::size_t p = 0; p < points; ++p) {
+      lowest[p] = std::min(lowest[p], row[p]);
+      highest[p] = std::max(highest[p], row[p]);
+    }
+  }
+  for (std::size_t p = 0; p < points; ++p) {
+    if (!(highest[p] - lowest[p] > tolerance)) continue;
+    for (std::size_t a = 0; a + 1 < files; ++a) {
+      for (std::size_t b = a + 1; b < files; ++b) {
+        if (std::fabs(set.frequency[a][p] - set.frequency[b][p]) > tolerance) {
+          return SyncFailure{static_cast<int>(p), static_cast<int>(a), static_cast<int>(b)};
+        }
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+std::string describe(const Campaign& campaign, const SyncFailure& failure) {
+  return "Frequency synchronization error at point " + std::to_string(failure.point + 1) + ": " +
+         point_text(campaign, failure.first, failure.point) + ", " +
+         point_text(campaign, failure.second, failure.point);
+}
+
+std::vector<std::string> disagreement(const Campaign& campaign, int f, double tolerance) {
+  const SpectrumSet& set = *campaign.set;
+  const std::string name = shown(campaign.files[static_cast<std::size_t>(f)].name);
+  const std::string first_name = shown(campaign.files[0].name);
+  std::vector<std::string> causes;
+  const int count = points_of(set, f);
+  const int first_count = points_of(set, 0);
+  if (count != first_count) {
+    causes.push_back(name + ": " + plural(count, "point", "points") + " where " + first_name +
+                     " has " + std::to_string(first_count));
+  }
+  const int common = std::min(count, first_count);
+  int off = 0;
+  int first_off = -1;
+  double lowest = std::numeric_limits<double>::infinity();
+  double highest = -std::numeric_limits<double>::infinity();
+  for (int p = 0; p < common; ++p) {
+    const double difference = frequency_at(set, f, p) - frequency_at(set, 0, p);
+    if (std::fabs(difference) > tolerance) {
+      if (off++ == 0) first_off = p;
+    }
+    lowest = std::min(lowest, difference);
+    highest = std::max(highest, difference);
+  }
+  if (off == 0) return causes;
+
+  const double shift = frequency_at(set, f, 0) - frequency_at(set, 0, 0);
+  const double step = set.frequency_step[static_cast<std::size_t>(f)];
+  const double first_step = set.frequency_step[0];
+  if (off == common && highest - lowest <= tolerance) {
+    // Every point off by about the same amount: an offset, not a sampling difference.
+    causes.push_back(name + ": all frequencies shifted by " + human(shift) + " Hz from " +
+                     first_name);
+  } else if (common >= 2 && std::fabs(shift) <= tolerance &&
+             std::fabs(step - first_step) * (common - 1) > tolerance) {
+    causes.push_back(name + ": step " + human(step) + " Hz where " + first_name + " has step " +
+                     human(first_step) + " Hz");
+  } else {
+    std::string line = point_place(campaign, f, first_off) + ": point " +
+                       std::to_string(first_off + 1) +
+                       " is off: " + human(frequency_at(set, f, first_off)) + " Hz where " +
+                       point_place(campaign, 0, first_off) + " has " +
+                       human(frequency_at(set, 0, first_off)) + " Hz";
+    if (off > 1) line += ", " + std::to_string(off) + " points off in all";
+    causes.push_back(line);
+  }
+  return causes;
+}
+
+void require_agreement(const Campaign& campaign, double tolerance) {
+  const int files = static_cast<int>(campaign.files.size());
+  StatsFailure failure{STATUS_DATA, {}};
+  for (int f = 1; f < files; ++f) {
+    for (std::string& line : disagreement(campaign, f, tolerance)) {
+      failure.lines.push_back(std::move(line));
+    }
+  }
+  if (failure.lines.empty()) return;
+  // tellmar's verdict with this tolerance first, then why each file disagrees.
+  if (const auto sync = first_sync_failure(*campaign.set, tolerance)) {
+    failure.lines.insert(failure.lines.begin(), "the files disagree: " + describe(campaign, *sync));
+  } else {
+    failure.lines.insert(failure.lines.begin(), "the files disagree");
+  }
+  throw failure;
+}
+
+}  // namespace tellmar

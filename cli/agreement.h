@@ -1,0 +1,42 @@
+#pragma once
+
+// Whether the files of a campaign sample the same frequencies, and if not, why.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/campaign.h"
+
+namespace tellmar {
+
+/// The first comparison that fails in tellmar's order: point index outermost, then the pairs
+/// of files first < second in list order.
+struct SyncFailure {
+  int point;
+  int first;
+  int second;
+};
+
+/// tellmar's check with `tolerance`: a difference strictly greater fails, not-a-number passes,
+/// a point past a file's end is 0 Hz. Costs files x points, as tellmar's does.
+[[nodiscard]] std::optional<SyncFailure> first_sync_failure(const SpectrumSet& set,
+                                                            double tolerance);
+
+/// "Frequency synchronization error at point 57: a.txt:57 has 580 Hz, b.txt:57 has 580.02 Hz"
+[[nodiscard]] std::string describe(const Campaign& campaign, const SyncFailure& failure);
+
+/// Why file `f` disagrees with the first file beyond `tolerance`: a different number of points,
+/// all frequencies shifted, a different step, or single points off. Empty when it agrees.
+[[nodiscard]] std::vector<std::string> disagreement(const Campaign& campaign, int f,
+                                                    double tolerance);
+
+/// For commands that need one frequency axis: every file has the first file's number of points
+/// and agrees with it within `tolerance`; otherwise fails with status 1, the verdict and the
+/// diagnosis as messages. Requires `require_loaded`.
+void require_agreement(const Campaign& campaign, double tolerance);
+
+/// Up to 10 significant digits, as people read them: 580.02, 1e-05.
+[[nodiscard]] std::string human(double value);
+
+}  // namespace tellmar

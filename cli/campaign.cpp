@@ -1,0 +1,186 @@
+#include "cli/campaign.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+#include "cli/failure.h"
+#include "run/console.h"
+#include "run/run_averaging.h"
+#include "spectra/text_reader.h"
+
+namespace tellmar {
+namespace {
+
+struct ListedName {
+  std::string text;
+  std::uint64_t length;
+};
+
+// tellmar's list rules: white-space separated names, stopping where tellmar stops.
+bool read_list(Campaign& campaign, std::vector<ListedName>& names) {
+  const bool from_stdin = campaign.list_name == "-";
+  std::FILE* const file = from_stdin ? stdin : std::fopen(campaign.list_name.c_str(), "rb");
+  if (file == nullptr) return false;
+  TextReader list(file);
+  Name name;
+  while (read_name(list, name)) {
+    if (names.size() == MAX_FILES) {
+      campaign.too_many_files = true;
+      campaign.first_extra_name = name.text;
+      break;
+    }
+    names.push_back({name.text, name.length});
+    if (name.length > MAX_NAME_LENGTH) break;  // tellmar reads no further
+  }
+  const bool read = !list.failed();
+  if (!from_stdin) std::fclose(file);
+  return read;
+}
+
+}  // namespace
+
+void add_inputs(CLI::App& command, Inputs& inputs, const std::string& output_help) {
+  CLI::Option* const files =
+      command.add_option("FILE", inputs.files, "PSD files, in order (default: those in files.in)")
+          ->type_name("");
+  command
+      .add_option("-l,--list", inputs.list,
+                  "Read the names from this list, as tellmar reads files.in (- for standard input)")
+      ->type_name("FILE")
+      ->excludes(files);
+  command.add_option("-o,--output", inputs.output, output_help)->type_name("FILE");
+  command
+      .add_option("--tol", inputs.tolerance,
+                  "Frequency tolerance in Hz for files to agree (default 0.01, as tellmar)")
+      ->type_name("HZ")
+      ->check(CLI::NonNegativeNumber);
+}
+
+Campaign read_campaign(const Inputs& inputs, bool traced) {
+  Campaign campaign;
+  campaign.set = std::make_unique<SpectrumSet>();
+  std::vector<ListedName> names;
+  if (!inputs.files.empty()) {
+    for (const std::string& file : inputs.files) {
+      if (names.size() == MAX_FILES) {
+        campaign.too_many_files = true;
+        campaign.first_extra_name = file;
+        break;
+      }
+      names.push_back({file, file.size()});
+    }
+  } else {
+    campaign.list_name = inputs.list.empty() ? LIST_FILE_NAME : inputs.list;
+    if (!read_list(campaign, names)) {
+      campaign.list_unreadable = true;
+      names.clear();
+      campaign.too_many_files = false;
+    }
+  }
+
+  SpectrumSet& set = *campaign.set;
+  campaign.files.resize(names.size());
+  for (std::size_t f = 0; f < names.size(); ++f) {
+    CampaignFile& file = campaign.files[f];
+    file.name = names[f].text;
+    file.name_length = names[f].length;
+    if (!campaign.list_name.empty() && file.name_length > MAX_NAME_LENGTH) {
+      file.state = FileState::name_too_long;
+      continue;
+    }
+    switch (load_psd_file(file.name, static_cast<int>(f), set, traced ? &file.trace : nullptr)) {
+      case LoadOutcome::loaded:
+        file.state = FileState::loaded;
+        break;
+      case LoadOutcome::cannot_open:
+        file.state = FileState::cannot_open;
+        break;
+      case LoadOutcome::cannot_read:
+        file.state = FileState::cannot_read;
+        break;
+      case LoadOutcome::too_many_points:
+        file.state = FileState::too_many_points;
+        break;
+    }
+    // A file tellmar could not read has no points here, whatever it held.
+    if (file.state == FileState::cannot_open || file.state == FileState::cannot_read) {
+      set.point_count[f] = 0;
+    }
+  }
+  set.file_count = static_cast<std::int32_t>(names.size());
+  return campaign;
+}
+
+std::string shown(std::string_view name) { return printable(name); }
+
+void require_loaded(const Campaign& campaign) {
+  if (campaign.list_unreadable) fail(STATUS_USAGE, "cannot read " + shown(campaign.list_name));
+  for (const CampaignFile& file : campaign.files) {
+    switch (file.state) {
+      case FileState::loaded:
+        break;
+      case FileState::name_too_long:
+        fail(STATUS_DATA, shown(file.name) + ": name longer than " +
+                              std::to_string(MAX_NAME_LENGTH) + " characters in " +
+                              shown(campaign.list_name));
+      case FileState::cannot_open:
+        fail(STATUS_USAGE, "cannot open " + shown(file.name));
+      case FileState::cannot_read:
+        fail(STATUS_USAGE, "cannot read " + shown(file.name));
+      case FileState::too_many_points:
+        fail(STATUS_DATA,
+             shown(file.name) + ": more than " + std::to_string(MAX_POINTS) + " points");
+    }
+  }
+  if (campaign.too_many_files) {
+    fail(STATUS_DATA, "more than " + std::to_string(MAX_FILES) +
+                          " files: " + shown(campaign.first_extra_name) + " is one too many");
+  }
+  if (campaign.files.empty()) {
+    fail(STATUS_DATA, campaign.list_name.empty() ? "no file to read"
+                                                 : "no file named in " + shown(campaign.list_name));
+  }
+}
+
+Place locate(const std::string& path, std::uint64_t offset) {
+  Place place{1, offset + 1};
+  std::FILE* const file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return place;
+  std::array<char, 1 << 16> block;
+  std::uint64_t at = 0;
+  while (at < offset) {
+    const std::size_t wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), offset - at));
+    const std::size_t count = std::fread(block.data(), 1, wanted, file);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (block[i] == '\n') {
+        ++place.line;
+        place.column = offset - (at + i);  // the byte after the break is column 1
+      }
+    }
+    at += count;
+    if (count < wanted) break;
+  }
+  std::fclose(file);
+  return place;
+}
+
+std::string point_place(const Campaign& campaign, int f, int p) {
+  const CampaignFile& file = campaign.files[static_cast<std::size_t>(f)];
+  const auto point = static_cast<std::size_t>(p);
+  std::uint64_t offset = 0;
+  if (point < file.trace.frequency_at.size()) {
+    offset = file.trace.frequency_at[point];
+  } else {
+    // An untraced campaign: read this one file again, noting where its points lie.
+    const auto scratch = std::make_unique<SpectrumSet>();
+    DataTrace trace;
+    (void)load_psd_file(file.name, 0, *scratch, &trace);
+    if (point < trace.frequency_at.size()) offset = trace.frequency_at[point];
+  }
+  return shown(file.name) + ":" + std::to_string(locate(file.name, offset).line);
+}
+
+}  // namespace tellmar

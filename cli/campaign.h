@@ -1,0 +1,78 @@
+#pragma once
+
+// The files of one tellmar-stats command, read exactly as tellmar reads them.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "spectra/spectrum_set.h"
+
+namespace CLI {
+class App;
+}
+
+namespace tellmar {
+
+/// The options every command shares: where the names come from, where the result goes.
+struct Inputs {
+  std::vector<std::string> files;  // given as arguments: these, in order
+  std::string list;                // else the names of this list ("-": standard input)
+  std::string output;              // -o; empty: standard output
+  double tolerance = FREQUENCY_TOLERANCE;
+};
+
+/// Adds FILE..., -l/--list, -o/--output and --tol to `command`, filling `inputs`.
+void add_inputs(CLI::App& command, Inputs& inputs, const std::string& output_help);
+
+/// What became of one name, in the order tellmar meets trouble.
+enum class FileState {
+  loaded,
+  name_too_long,  // over 24 characters in a list: tellmar stops before opening it
+  cannot_open,
+  cannot_read,      // opened but not readable (a folder)
+  too_many_points,  // its first 2000 pairs are loaded
+};
+
+struct CampaignFile {
+  std::string name;  // for a list name over `NAME_TEXT_CAP` bytes, its start
+  std::uint64_t name_length = 0;
+  FileState state = FileState::loaded;
+  DataTrace trace;  // where the points lie, when the campaign was read traced
+};
+
+struct Campaign {
+  std::string list_name;         // the list the names came from; empty for names given as arguments
+  bool list_unreadable = false;  // the list could not be opened or read: no names at all
+  bool too_many_files = false;   // names past `MAX_FILES` follow; they are not read
+  std::string first_extra_name;  // the first of those
+  std::vector<CampaignFile> files;   // file f is row f of `set`
+  std::unique_ptr<SpectrumSet> set;  // every row, loaded or not, with `file_count` rows
+};
+
+/// Reads the names and every file they name with tellmar's own loading. A list stops at the
+/// first name tellmar would stop at (too long, one too many); files that fail are kept with
+/// their state and an empty row. `traced`: keep where each point lies, for `place`.
+[[nodiscard]] Campaign read_campaign(const Inputs& inputs, bool traced);
+
+/// For commands that need every file: fails with the status and message the first trouble
+/// deserves (a list or file that cannot be read: 2; more than tellmar takes, or no file: 1).
+void require_loaded(const Campaign& campaign);
+
+/// `name` safe for a terminal: control bytes as \xHH.
+[[nodiscard]] std::string shown(std::string_view name);
+
+/// Line and column (from 1) of a byte offset in a file.
+struct Place {
+  std::uint64_t line = 0;
+  std::uint64_t column = 0;
+};
+[[nodiscard]] Place locate(const std::string& path, std::uint64_t offset);
+
+/// "NAME:LINE", the line where point `p` (from 0) of file `f` has its frequency. Works on an
+/// untraced campaign too, by reading that one file again.
+[[nodiscard]] std::string point_place(const Campaign& campaign, int f, int p);
+
+}  // namespace tellmar

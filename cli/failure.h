@@ -1,0 +1,25 @@
+#pragma once
+
+// How a command of tellmar-stats gives up: a value on its way up to main, never an exit below.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tellmar {
+
+constexpr int STATUS_DATA = 1;   // the data cannot give the result
+constexpr int STATUS_USAGE = 2;  // a usage error, or a file that cannot be read or written
+
+/// Thrown by a command; main prints each line as "tellmar-stats: LINE" on standard error and
+/// exits with `status`. No lines: the command already said what it had to on standard output.
+struct StatsFailure {
+  int status;
+  std::vector<std::string> lines;
+};
+
+[[noreturn]] inline void fail(int status, std::string line) {
+  throw StatsFailure{status, {std::move(line)}};
+}
+
+}  // namespace tellmar

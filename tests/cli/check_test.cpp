@@ -1,0 +1,347 @@
+// tellmar-stats check as users meet it: the built program in a folder of small files.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/program_run.h"
+#include "support/stats_run.h"
+#include "support/temp_dir.h"
+
+namespace tellmar {
+namespace {
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+const std::string ABC = "10 1\n20 2\n30 3\n";
+
+struct Scenario {
+  const char* name;
+  Files files;
+  std::vector<std::string> args;
+  int status;
+  std::string out;
+  std::string err = "";
+};
+
+TEST(Check, TellsWhatTellmarWillDoAndWhy) {
+  std::string too_many_points;
+  for (int p = 1; p <= 2001; ++p) too_many_points += std::to_string(p) + " 1\n";
+  const std::vector<Scenario> scenarios = {
+      {"a set tellmar completes",
+       {{"files.in", "a.txt\r\nb.txt\r\n"}, {"a.txt", ABC}, {"b.txt", "10 2\r\n20 3\r\n30 4\r\n"}},
+       {},
+       0,
+       "a.txt: 3 points, 10 to 30 Hz, step 10 Hz\n"
+       "b.txt: 3 points, 10 to 30 Hz, step 10 Hz\n"
+       "tellmar would complete: 2 files, 3 points\n"},
+      {"a header line",
+       {{"a.txt", "Freq PSD\n10 1\n"}},
+       {"a.txt"},
+       0,
+       "a.txt: 0 points\n"
+       "a.txt:1:1: data ends at \"Freq\" (a header line)\n"
+       "tellmar would complete: 1 file, 0 points\n"},
+      {"a comma between numbers",
+       {{"a.txt", "10,1\n20,2\n"}},
+       {"a.txt"},
+       0,
+       "a.txt: 1 point, 10 Hz\n"
+       "a.txt:1:3: data ends at \",1\" (a comma between numbers)\n"
+       "a.txt:1:3: amplitude missing at point 1 (read as 0)\n"
+       "tellmar would complete: 1 file, 1 point\n"},
+      {"a decimal comma",
+       {{"a.txt", "20,5 0,01\n30,5 0,02\n"}},
+       {"a.txt"},
+       0,
+       "a.txt: 1 point, 20 Hz\n"
+       "a.txt:1:3: data ends at \",5\" (a decimal comma)\n"
+       "a.txt:1:3: amplitude missing at point 1 (read as 0)\n"
+       "tellmar would complete: 1 file, 1 point\n"},
+      {"a byte-order mark",
+       {{"a.txt",
+         "\xef\xbb\xbf"
+         "10 1\n20 2\n"}},
+       {"a.txt"},
+       0,
+       "a.txt: 0 points\n"
+       "a.txt:1:1: data ends at \"\xef\xbb\xbf"
+       "10\" (a byte-order mark)\n"
+       "tellmar would complete: 1 file, 0 points\n"},
+      {"nan is no number",
+       {{"a.txt", "10 1\n20 2\n30 NaN\n40 4\n"}},
+       {"a.txt"},
+       0,
+       "a.txt: 3 points, 10 to 30 Hz, step 10 Hz\n"
+       "a.txt:3:4: data ends at \"NaN\" (nan and inf are not numbers to tellmar)\n"
+       "a.txt:3:4: amplitude missing at point 3 (read as 0)\n"
+       "tellmar would complete: 1 file, 3 points\n"},
+      {"amplitudes missing, the last at the end of the file",
+       {{"a.txt", "10 1\n20 -\n30 3\n40"}},
+       {"a.txt"},
+       0,
+       "a.txt: 4 points, 10 to 40 Hz, step 10 Hz\n"
+       "a.txt:2:4: amplitude missing at point 2 (read as 0), 2 in all\n"
+       "tellmar would complete: 1 file, 4 points\n"},
+      {"frequencies that fall, amplitudes with no logarithm",
+       {{"a.txt", "10 1\n20 0\n30 -1\n25 1e999\n"}},
+       {"a.txt"},
+       0,
+       "a.txt: 4 points, 10 to 25 Hz, step 5 Hz\n"
+       "a.txt:4: frequency 25 Hz at point 4 does not rise from 30 Hz\n"
+       "a.txt:2: amplitude 0 at point 2 is not positive (no logarithm), 2 in all\n"
+       "a.txt:4: amplitude inf at point 4 is not finite\n"
+       "tellmar would complete: 1 file, 4 points\n"},
+      {"an uneven step",
+       {{"a.txt", "10 1\n20 1\n30 1\n40.5 1\n50 1\n"}},
+       {"a.txt"},
+       0,
+       "a.txt: 5 points, 10 to 50 Hz, step 10 Hz\n"
+       "a.txt:4: step 10.5 Hz from point 3 to 4, where the file's step is 10 Hz\n"
+       "tellmar would complete: 1 file, 5 points\n"},
+      {"a shifted point",
+       {{"a.txt", ABC}, {"b.txt", "10 1\n20.02 2\n30 3\n"}},
+       {"a.txt", "b.txt"},
+       1,
+       "a.txt: 3 points, 10 to 30 Hz, step 10 Hz\n"
+       "b.txt: 3 points, 10 to 30 Hz, step 10 Hz\n"
+       "b.txt:2: step 10.02 Hz from point 1 to 2, where the file's step is 10 Hz\n"
+       "b.txt:2: point 2 is off: 20.02 Hz where a.txt:2 has 20 Hz\n"
+       "tellmar would stop: Frequency synchronization error at point 2: a.txt:2 has 20 Hz, "
+       "b.txt:2 has 20.02 Hz\n"},
+      {"a shifted file",
+       {{"a.txt", ABC}, {"b.txt", "10.5 1\n20.5 2\n30.5 3\n"}},
+       {"a.txt", "b.txt"},
+       1,
+       "a.txt: 3 points, 10 to 30 Hz, step 10 Hz\n"
+       "b.txt: 3 points, 10.5 to 30.5 Hz, step 10 Hz\n"
+       "b.txt: all frequencies shifted by 0.5 Hz from a.txt\n"
+       "tellmar would stop: Frequency synchronization error at point 1: a.txt:1 has 10 Hz, "
+       "b.txt:1 has 10.5 Hz\n"},
+      {"a different step",
+       {{"a.txt", ABC}, {"b.txt", "10 1\n20.1 2\n30.2 3\n"}},
+       {"a.txt", "b.txt"},
+       1,
+       "a.txt: 3 points, 10 to 30 Hz, step 10 Hz\n"
+       "b.txt: 3 points, 10 to 30.2 Hz, step 10.1 Hz\n"
+       "b.txt: step 10.1 Hz where a.txt has step 10 Hz\n"
+       "tellmar would stop: Frequency synchronization error at point 2: a.txt:2 has 20 Hz, "
+       "b.txt:2 has 20.1 Hz\n"},
+      {"3 points against 4",
+       {{"a.txt", ABC}, {"b.txt", ABC + "40 4\n"}},
+       {"a.txt", "b.txt"},
+       1,
+       "a.txt: 3 points, 10 to 30 Hz, step 10 Hz\n"
+       "b.txt: 4 points, 10 to 40 Hz, step 10 Hz\n"
+       "b.txt: 4 points where a.txt has 3\n"
+       "tellmar would stop: Frequency synchronization error at point 4: a.txt has no point 4 "
+       "(read as 0 Hz), b.txt:4 has 40 Hz\n"},
+      {"tellmar's order of comparisons: b against c before a against c",
+       {{"a.txt", "10 1\n"}, {"b.txt", "10.008 1\n"}, {"c.txt", "9.992 1\n"}},
+       {"a.txt", "b.txt", "c.txt"},
+       1,
+       "a.txt: 1 point, 10 Hz\nb.txt: 1 point, 10.008 Hz\nc.txt: 1 point, 9.992 Hz\n"
+       "tellmar would stop: Frequency synchronization error at point 1: b.txt:1 has 10.008 Hz, "
+       "c.txt:1 has 9.992 Hz\n"},
+      {"--tol changes the diagnosis, not the verdict",
+       {{"a.txt", "10 1\n"}, {"b.txt", "10.008 1\n"}},
+       {"--tol", "0.001", "a.txt", "b.txt"},
+       0,
+       "a.txt: 1 point, 10 Hz\nb.txt: 1 point, 10.008 Hz\n"
+       "b.txt: all frequencies shifted by 0.008 Hz from a.txt\n"
+       "tellmar would complete: 2 files, 1 point\n"},
+      {"a missing file",
+       {{"files.in", "a.txt missing.txt"}, {"a.txt", ABC}},
+       {"check"},
+       1,
+       "a.txt: 3 points, 10 to 30 Hz, step 10 Hz\nmissing.txt: cannot be opened\n"
+       "tellmar would stop: Failed to open file: missing.txt\n"},
+      {"a folder",
+       {},
+       {"."},
+       1,
+       ".: a folder, not a file\ntellmar would stop: Failed to open file: .\n"},
+      {"no files.in", {}, {}, 1, "tellmar would stop: Failed to open file: files.in\n"},
+      {"an empty files.in",
+       {{"files.in", ""}},
+       {},
+       0,
+       "tellmar would complete: 0 files, 0 points\n"},
+      {"a name too long for a list",
+       {{"files.in", "a.txt\nabcdefghijklmnopqrstuvwxy\nb.txt\n"}, {"a.txt", ABC}},
+       {},
+       1,
+       "a.txt: 3 points, 10 to 30 Hz, step 10 Hz\n"
+       "abcdefghijklmnopqrstuvwxy: not read: name longer than 24 characters\n"
+       "tellmar would stop: File name too long: abcdefghijklmnopqrstuvwxy\n"},
+      {"the same name as an argument",
+       {{"abcdefghijklmnopqrstuvwxy", ABC}},
+       {"abcdefghijklmnopqrstuvwxy"},
+       0,
+       "abcdefghijklmnopqrstuvwxy: 3 points, 10 to 30 Hz, step 10 Hz\n"
+       "abcdefghijklmnopqrstuvwxy: a name over 24 characters, which tellmar refuses in files.in\n"
+       "tellmar would complete: 1 file, 3 points\n"},
+      {"too many points",
+       {{"a.txt", too_many_points}},
+       {"a.txt"},
+       1,
+       "a.txt: 2000 points, 1 to 2000 Hz, step 1 Hz\n"
+       "a.txt:2001: point 2001 is past tellmar's limit of 2000 points\n"
+       "tellmar would stop: Too many points in file: a.txt\n"},
+      {"a list on standard input",
+       {{"a.txt", ABC}},
+       {"--list", "-"},
+       0,
+       "a.txt: 3 points, 10 to 30 Hz, step 10 Hz\ntellmar would complete: 1 file, 3 points\n"},
+      {"control bytes in a name",
+       {{"files.in", "a\x1b[2J.txt"}},
+       {},
+       1,
+       "a\\x1b[2J.txt: cannot be opened\ntellmar would stop: Failed to open file: a\\x1b[2J.txt\n"},
+      {"a list that cannot be read",
+       {},
+       {"-l", "nowhere.in"},
+       2,
+       "",
+       "tellmar-stats: cannot read nowhere.in\n"},
+      {"an unknown option",
+       {},
+       {"--bogus"},
+       2,
+       "",
+       "tellmar-stats: The following argument was not expected: --bogus\n"},
+      {"an unknown command",
+       {},
+       {"chekc"},
+       2,
+       "",
+       "tellmar-stats: unknown command: chekc (see tellmar-stats --help)\n"},
+      {"a list and files at once",
+       {},
+       {"-l", "files.in", "a.txt"},
+       2,
+       "",
+       "tellmar-stats: FILE excludes --list\n"},
+      {"a report that cannot be written",
+       {{"a.txt", ABC}},
+       {"a.txt", "-o", "no/such/folder/report.txt"},
+       2,
+       "",
+       "tellmar-stats: cannot write no/such/folder/report.txt\n"},
+  };
+  for (const Scenario& s : scenarios) {
+    const testing::TempDir dir;
+    for (const auto& [name, bytes] : s.files) dir.write(name, bytes);
+    const std::string input = s.args.size() == 2 && s.args[1] == "-" ? "a.txt\n" : "";
+    const testing::StatsRun run = testing::run_stats(dir.path(), s.args, input);
+    EXPECT_EQ(run.status, s.status) << s.name;
+    EXPECT_EQ(run.out, s.out) << s.name;
+    EXPECT_EQ(run.err, s.err) << s.name;
+    // Never tellmar's files, and no file but the one asked for.
+    EXPECT_FALSE(dir.has("file_check.txt")) << s.name;
+    EXPECT_FALSE(dir.has("average_psd.txt")) << s.name;
+  }
+}
+
+TEST(Check, WritesTheReportWhereAsked) {
+  std::string names;
+  for (int f = 0; f <= 400; ++f) names += "a.txt\n";
+  const testing::TempDir dir;
+  dir.write("files.in", names);
+  dir.write("a.txt", "1 1\n");
+  const testing::StatsRun run = testing::run_stats(dir.path(), {"-o", "report.txt"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  std::string report = dir.read("report.txt");
+  if (testing::through_runner()) {
+    for (auto at = report.find("\r\n"); at != std::string::npos; at = report.find("\r\n", at)) {
+      report.erase(at, 1);
+    }
+  }
+  std::string expected;
+  for (int f = 0; f < 400; ++f) expected += "a.txt: 1 point, 1 Hz\n";
+  expected +=
+      "more than 400 names: a.txt is one too many\n"
+      "tellmar would stop: Too many files listed in files.in\n";
+  EXPECT_EQ(report, expected);
+}
+
+// cmd.exe leaves wildcards to the program; a POSIX shell expands them before it starts.
+TEST(Check, ExpandsWildcardsOnWindows) {
+  if (!testing::through_runner()) GTEST_SKIP() << "the shell expands wildcards here";
+  const testing::TempDir dir;
+  dir.write("run1.txt", ABC);
+  dir.write("run2.txt", ABC);
+  dir.write("other.txt", ABC);
+  const testing::StatsRun run = testing::run_stats(dir.path(), {"check", "run*.txt"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out,
+            "run1.txt: 3 points, 10 to 30 Hz, step 10 Hz\n"
+            "run2.txt: 3 points, 10 to 30 Hz, step 10 Hz\n"
+            "tellmar would complete: 2 files, 3 points\n");
+}
+
+// tellmar's own verdict on a random set: what its console said after the banner, reduced to the
+// words check repeats ("Failed to open file: b.txt"), and its exit status.
+std::string tellmar_words(const std::string& console) {
+  const std::string last_prompt = "Press any key to continue.\n\n";
+  std::string said = console.substr(console.find(last_prompt) + last_prompt.size());
+  if (said.rfind("\n\n Calculation complete.", 0) == 0) return "complete";
+  said = said.substr(1, said.find(" \n") - 1);  // " MESSAGE \n"
+  return said.substr(0, said.find(" (at most"));
+}
+
+std::string check_words(const std::string& out) {
+  const std::string last = out.substr(out.rfind('\n', out.size() - 2) + 1);
+  if (last.rfind("tellmar would complete", 0) == 0) return "complete";
+  std::string said = last.substr(std::string("tellmar would stop: ").size());
+  said.pop_back();
+  if (said.rfind("Frequency synchronization error", 0) == 0) return said.substr(0, 31);
+  return said;
+}
+
+TEST(Check, AgreesWithTellmarOnRandomSets) {
+  std::mt19937 random(20261212);
+  const int sets = testing::through_runner() ? 25 : 300;
+  const auto chance = [&](int percent) {
+    return std::uniform_int_distribution<int>(0, 99)(random) < percent;
+  };
+  for (int set = 0; set < sets; ++set) {
+    const testing::TempDir dir;
+    const int files = std::uniform_int_distribution<int>(1, 5)(random);
+    const int points = std::uniform_int_distribution<int>(1, 6)(random);
+    std::string list;
+    for (int f = 0; f < files; ++f) {
+      std::string name = "f" + std::to_string(f) + ".txt";
+      if (chance(3)) name = "a_name_longer_than_24_chars.txt";
+      list += name + (chance(50) ? "\n" : "\r\n");
+      if (chance(4)) continue;  // a missing file
+      std::string curve;
+      if (chance(5)) curve += "Freq PSD\n";
+      const double shift =
+          chance(10) ? 0.02 * std::uniform_int_distribution<int>(-1, 1)(random) : 0.0;
+      const int length =
+          chance(10) ? points + std::uniform_int_distribution<int>(-1, 1)(random) : points;
+      for (int p = 0; p < length; ++p) {
+        double frequency = 10.0 * (p + 1) + shift;
+        if (chance(3)) frequency += chance(50) ? 0.005 : 0.0101;
+        curve += std::to_string(frequency) + (chance(3) ? "," : " ") + "1e-3\n";
+      }
+      dir.write(name, curve);
+    }
+    dir.write("files.in", list);
+    const testing::StatsRun check = testing::run_stats(dir.path(), {});
+    const testing::ProgramRun tellmar = testing::run_program(dir.path());
+    ASSERT_EQ(check_words(check.out), tellmar_words(tellmar.output)) << list << "\n"
+                                                                     << check.out << "\n"
+                                                                     << tellmar.output;
+    ASSERT_EQ(check.status, tellmar.status == 0 ? 0 : 1) << list << check.out;
+  }
+}
+
+}  // namespace
+}  // namespace tellmar

@@ -182,15 +182,16 @@ class ColumnWalk {
   ColumnWalk(const Axes& on_axes, double width) : axes(on_axes), column(width) {}
 
   // Calls on_column(extremes) for each column of the run and on_break() after each run.
+  // `x`: the points' places across, not a number where a frequency cannot be drawn.
   template <class OnColumn, class OnBreak>
-  void walk(std::span<const double> frequency, std::span<const double> amplitude,
-            OnColumn on_column, OnBreak on_break) const {
+  void walk(std::span<const double> x, std::span<const double> amplitude, OnColumn on_column,
+            OnBreak on_break) const {
     Extremes open{};
     bool in_column = false;
     long open_column = 0;
-    const std::size_t count = std::min(frequency.size(), amplitude.size());
+    const std::size_t count = std::min(x.size(), amplitude.size());
     for (std::size_t i = 0; i < count; ++i) {
-      if (!drawable(frequency[i], amplitude[i])) {
+      if (!std::isfinite(x[i]) || !drawable(1, amplitude[i])) {
         if (in_column) {
           on_column(open);
           in_column = false;
@@ -198,18 +199,17 @@ class ColumnWalk {
         }
         continue;
       }
-      const double x = axes.x_of(frequency[i]);
       const double y = axes.y_of(amplitude[i]);
-      const auto index = static_cast<long>(std::floor((x - axes.left) / column));
+      const auto index = static_cast<long>(std::floor((x[i] - axes.left) / column));
       if (in_column && index == open_column) {
-        if (y < open.top_y) open.top_y = y, open.top_index = i, open.top_x = x;
-        if (y > open.bottom_y) open.bottom_y = y, open.bottom_index = i, open.bottom_x = x;
+        if (y < open.top_y) open.top_y = y, open.top_index = i, open.top_x = x[i];
+        if (y > open.bottom_y) open.bottom_y = y, open.bottom_index = i, open.bottom_x = x[i];
         open.last_index = i;
-        open.last_x = x;
+        open.last_x = x[i];
         continue;
       }
       if (in_column) on_column(open);
-      open = Extremes{i, x, y, i, x, y, i, x, i, x};
+      open = Extremes{i, x[i], y, i, x[i], y, i, x[i], i, x[i]};
       in_column = true;
       open_column = index;
     }
@@ -224,23 +224,33 @@ class ColumnWalk {
   double column;
 };
 
+// Each frequency's place across; not a number for one that cannot be drawn.
+std::vector<double> x_positions(const Axes& axes, std::span<const double> frequency) {
+  std::vector<double> x(frequency.size());
+  for (std::size_t i = 0; i < frequency.size(); ++i) {
+    x[i] = drawable(frequency[i], 1) ? axes.x_of(frequency[i])
+                                     : std::numeric_limits<double>::quiet_NaN();
+  }
+  return x;
+}
+
 // The path data of one line at `column` px per column: each run of drawable points one
 // polyline through each column's extremes in their order.
-std::string line_path(const Axes& axes, double column, std::span<const double> frequency,
+std::string line_path(const Axes& axes, double column, std::span<const double> x,
                       std::span<const double> amplitude) {
   Polyline path;
   bool in_run = false;
-  const auto add = [&](double x, double y) {
+  const auto add = [&](double across, double down) {
     if (in_run) {
-      path.line_to(x, y);
+      path.line_to(across, down);
     } else {
-      path.move_to(x, y);
+      path.move_to(across, down);
       in_run = true;
     }
   };
   ColumnWalk(axes, column)
       .walk(
-          frequency, amplitude,
+          x, amplitude,
           [&](const Extremes& extremes) {
             if (extremes.top_index <= extremes.bottom_index) {
               add(extremes.top_x, extremes.top_y);
@@ -259,16 +269,12 @@ std::string line_path(const Axes& axes, double column, std::span<const double> f
 std::string band_path(const Axes& axes, const PlotStatistic& lower, const PlotStatistic& upper) {
   const std::size_t count =
       std::min({lower.amplitude.size(), upper.amplitude.size(), upper.frequency.size()});
-  // The band exists where both edges do; elsewhere its frequency is no number.
-  std::vector<double> frequency(count);
-  std::vector<double> top(count);
-  std::vector<double> bottom(count);
+  // The band exists where both edges do; elsewhere its place across is no number.
+  std::vector<double> x = x_positions(axes, std::span(upper.frequency).first(count));
   for (std::size_t i = 0; i < count; ++i) {
-    const bool both = drawable(upper.frequency[i], upper.amplitude[i]) &&
-                      drawable(upper.frequency[i], lower.amplitude[i]);
-    frequency[i] = both ? upper.frequency[i] : std::numeric_limits<double>::quiet_NaN();
-    top[i] = upper.amplitude[i];
-    bottom[i] = lower.amplitude[i];
+    if (!drawable(1, upper.amplitude[i]) || !drawable(1, lower.amplitude[i])) {
+      x[i] = std::numeric_limits<double>::quiet_NaN();
+    }
   }
   struct Span {
     double first_x, last_x, top_y, bottom_y;
@@ -290,11 +296,11 @@ std::string band_path(const Axes& axes, const PlotStatistic& lower, const PlotSt
   };
   // The upper line's columns give the spans; the lower line's lowest value in each is added.
   ColumnWalk(axes, 1).walk(
-      frequency, top,
+      x, upper.amplitude,
       [&](const Extremes& extremes) {
         double bottom_y = -HUGE_VAL;
         for (std::size_t i = extremes.first_index; i <= extremes.last_index; ++i) {
-          bottom_y = std::max(bottom_y, axes.y_of(bottom[i]));
+          bottom_y = std::max(bottom_y, axes.y_of(lower.amplitude[i]));
         }
         run.push_back({extremes.first_x, extremes.last_x, extremes.top_y, bottom_y});
       },
@@ -470,11 +476,19 @@ std::string plot_svg(const PlotData& data) {
   }
 
   // Curves: the narrowest columns whose path data stays within the budget.
+  // Files that agree usually have the very same frequencies: their places are found once.
   std::vector<std::string> curve_paths(data.curves.size());
   for (double column = 1;; ++column) {
     std::size_t bytes = 0;
+    const std::vector<double>* placed = nullptr;
+    std::vector<double> x;
     for (std::size_t c = 0; c < data.curves.size(); ++c) {
-      curve_paths[c] = line_path(axes, column, data.curves[c].frequency, data.curves[c].amplitude);
+      const PlotCurve& one = data.curves[c];
+      if (placed == nullptr || *placed != one.frequency) {
+        x = x_positions(axes, one.frequency);
+        placed = &one.frequency;
+      }
+      curve_paths[c] = line_path(axes, column, x, one.amplitude);
       bytes += curve_paths[c].size();
     }
     if (bytes <= PLOT_CURVE_BYTES) break;
@@ -496,8 +510,8 @@ std::string plot_svg(const PlotData& data) {
   for (std::size_t s = 0; s < data.statistics.size(); ++s) {
     const PlotStatistic& statistic = data.statistics[s];
     svg += "<path" + styles[s] + " d=\"" +
-           line_path(axes, 1, statistic.frequency, statistic.amplitude) + "\"><title>" +
-           xml_escaped(statistic.name) + "</title></path>\n";
+           line_path(axes, 1, x_positions(axes, statistic.frequency), statistic.amplitude) +
+           "\"><title>" + xml_escaped(statistic.name) + "</title></path>\n";
   }
   svg += "</g>\n";
 

@@ -51,6 +51,7 @@ StatsRun run_stats(const std::filesystem::path& dir, const std::vector<std::stri
   words.push_back(program);
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
 

@@ -26,7 +26,7 @@ constexpr double SUPERSCRIPT_RISE = 5;
 constexpr double AXIS_TITLE_FONT = 13;
 constexpr double TITLE_FONT = 15;
 constexpr double CHARACTER_WIDTH = 0.65;
-constexpr double WIDEST_CHARACTER = 1.0;  // "W" in DejaVu Sans: room at the right for any name
+constexpr double WIDE_CHARACTER = 1.0;  // "W" in DejaVu Sans (0.989 em), "m" (0.974 em), CJK
 constexpr double ASCENT = 0.9;
 constexpr double DESCENT = 0.25;
 
@@ -51,6 +51,19 @@ constexpr std::array<std::string_view, 3> OTHER_DASHES = {"", "2 3", "9 3 2 3"};
 
 double text_width(std::string_view shown, double font) {
   return character_count(shown) * font * CHARACTER_WIDTH;
+}
+
+// The room free text (names, titles) may take: capitals, "m", "w" and every character past
+// ASCII counted as wide.
+double free_text_width(std::string_view shown, double font) {
+  double width = 0;
+  for (const char c : shown) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xc0U) == 0x80) continue;  // a UTF-8 continuation byte
+    const bool wide = byte >= 0x80 || (c >= 'A' && c <= 'Z') || c == 'm' || c == 'w' || c == '@';
+    width += font * (wide ? WIDE_CHARACTER : CHARACTER_WIDTH);
+  }
+  return width;
 }
 
 // "%.4g" without the locale: 5.2125 -> "5.213", 0.000012 -> "1.2e-05"
@@ -420,15 +433,14 @@ std::string plot_svg(const PlotData& data) {
   const double legend_text_left = legend_left + SWATCH + 6;
   double legend_width = 0;
   for (const LegendEntry& entry : legend) {
-    legend_width = std::max(legend_width, text_width(entry.label, FONT));
+    legend_width = std::max(legend_width, free_text_width(entry.label, FONT));
   }
   const double legend_top = axes.top + LEGEND_ROW / 2;
   const double legend_bottom = legend_top + static_cast<double>(legend.size()) * LEGEND_ROW;
 
-  // Names and titles are free text: the right edge leaves room for the widest letters.
-  const double width = std::ceil(std::max(
-      legend_text_left + legend_width * WIDEST_CHARACTER / CHARACTER_WIDTH + MARGIN,
-      axes.left + text_width(title, TITLE_FONT) * WIDEST_CHARACTER / CHARACTER_WIDTH + MARGIN));
+  // Names and titles are free text: the right edge leaves room for their wide letters.
+  const double width = std::ceil(std::max(legend_text_left + legend_width + MARGIN,
+                                          axes.left + free_text_width(title, TITLE_FONT) + MARGIN));
   const double height = std::ceil(
       std::max(x_title_baseline + DESCENT * AXIS_TITLE_FONT + MARGIN, legend_bottom + MARGIN));
 

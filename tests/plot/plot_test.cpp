@@ -494,7 +494,7 @@ TEST(PlotSvg, LegendGivesEachStatisticsGrms) {
   };
   const Row rows[] = {
       // clang-format off
-      {"",               "3 curves, mean 5.213 grms"},  // 4 significant digits, a 5 going up
+      {"",               "3 curves, mean 5.213 grms"},  // 4 significant digits; 5.2125 is 5.21250000000000036
       {"Lift-off, X",    "Lift-off, X"},
       // clang-format on
   };

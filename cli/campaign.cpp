@@ -23,6 +23,11 @@ bool read_list(Campaign& campaign, std::vector<ListedName>& names) {
   const bool from_stdin = campaign.list_name == "-";
   std::FILE* const file = from_stdin ? stdin : std::fopen(campaign.list_name.c_str(), "rb");
   if (file == nullptr) return false;
+  // tellmar reads files.in twice, so it takes only a regular file; another list is read once.
+  if (campaign.list_name == LIST_FILE_NAME && !is_regular_file(file)) {
+    std::fclose(file);
+    return false;
+  }
   TextReader list(file);
   Name name;
   while (read_name(list, name)) {

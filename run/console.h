@@ -2,6 +2,7 @@
 
 // The console and the end of a run: the leaf of run/ that every subsystem may include.
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -15,9 +16,19 @@ void write_console(std::string_view text);
 [[nodiscard]] std::string printable(std::string_view text);
 
 /// Waits for one key on the console itself (never standard input), without echo and without
-/// Enter, and returns its character code. A key that sends a sequence (arrows, function keys)
-/// returns the sequence's first byte. Returns 0 at once when the process has no console.
+/// Enter, and returns its character code; Enter is 13. A key that sends several bytes (arrows,
+/// function keys, a UTF-8 character) returns its first byte and leaves none of the others:
+/// "\xc3\xa4" -> 0xc3. Returns 0 at once when the process has no console. A signal that ends
+/// the process during the wait, or stops it, puts the console's mode back first.
 [[nodiscard]] int read_key();
+
+/// Opens the null device on each of the standard descriptors 0, 1 and 2 that is closed, so that
+/// no file the run opens takes one of them and gets console text written into it.
+void fill_closed_standard_streams();
+
+/// True when `file` is a regular file, which reads again from its start after a rewind; false
+/// for a folder, a pipe or a device. Tells without reading from it.
+[[nodiscard]] bool is_regular_file(std::FILE* file);
 
 /// Thrown by `end_run`; `run_averaging` turns it into the exit status.
 struct RunEnded {

@@ -15,14 +15,12 @@ SpectrumSet spectrum_set;  // the run's one set: static, so zero before the run 
 constexpr const char* FILE_RULE =
     "\n   Each PSD file must have the same number of lines and the same \n   frequency step. \n";
 
-// Binary, so the names come through byte for byte. A directory opens on some systems and only
-// fails on reading: try one byte, so that nothing is created for a list that cannot be read.
+// Binary, so the names come through byte for byte. The report reads the list a second time, so
+// only a regular file will do (a link to one too): a folder opens on some systems and fails only
+// on reading, and a pipe or a device gives nothing the second time. Nothing is created for it.
 FilePointer open_list_file() {
   FilePointer list(std::fopen(LIST_FILE_NAME, "rb"));
-  if (!list) fail_to_open(LIST_FILE_NAME);
-  const int first = std::fgetc(list.get());
-  if (first == EOF && std::ferror(list.get()) != 0) fail_to_open(LIST_FILE_NAME);
-  std::rewind(list.get());
+  if (!list || !is_regular_file(list.get())) fail_to_open(LIST_FILE_NAME);
   return list;
 }
 
@@ -65,6 +63,7 @@ int run_stages() {
 }  // namespace
 
 int run_averaging() {
+  fill_closed_standard_streams();  // before any file is opened
   try {
     return run_stages();
   } catch (const RunEnded& ended) {

@@ -77,10 +77,11 @@ void load_spectra(std::FILE* list_file, SpectrumSet& set) {
       fail_run(std::string(" Too many files listed in ") + LIST_FILE_NAME + " (at most " +
                std::to_string(MAX_FILES) + ") \n");
     }
+    // A name in a message shows its control bytes as text: a list cannot drive the terminal.
     if (name.length > MAX_NAME_LENGTH) {
       // Only a name too long to be a path is ever cut, and then visibly.
       const char* cut = name.length > name.text.size() ? "..." : "";
-      fail_run(" File name too long: " + name.text + cut + " (at most " +
+      fail_run(" File name too long: " + printable(name.text) + cut + " (at most " +
                std::to_string(MAX_NAME_LENGTH) + " characters) \n");
     }
     switch (load_psd_file(name.text, f, set)) {
@@ -88,9 +89,9 @@ void load_spectra(std::FILE* list_file, SpectrumSet& set) {
         break;
       case LoadOutcome::cannot_open:
       case LoadOutcome::cannot_read:
-        fail_to_open(name.text);
+        fail_to_open(printable(name.text));
       case LoadOutcome::too_many_points:
-        fail_run(" Too many points in file: " + name.text + " (at most " +
+        fail_run(" Too many points in file: " + printable(name.text) + " (at most " +
                  std::to_string(MAX_POINTS) + ") \n");
     }
     ++f;

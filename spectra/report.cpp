@@ -25,7 +25,9 @@ void write_status_report(std::FILE* list_file, std::FILE* report_file, const Spe
     text += std::to_string(set.point_count[f]);
     text += "  \r\n";
   }
-  const bool written = std::fwrite(text.data(), 1, text.size(), report_file) == text.size();
+  // Flushed before closing: some C runtimes (Windows') lose a write error in fclose.
+  const bool written = std::fwrite(text.data(), 1, text.size(), report_file) == text.size() &&
+                       std::fflush(report_file) == 0;
   const bool closed = std::fclose(report_file) == 0;
   if (!written || !closed) fail_to_write(REPORT_FILE_NAME);
 }

@@ -54,8 +54,8 @@ bool read_name(TextReader& in, Name& name) {
   name.text.clear();
   name.length = 0;
   for (int c = in.peek(); c != END_OF_TEXT && !is_space(c); c = in.peek()) {
-    if (name.text.size() < NAME_TEXT_CAP) name.text.push_back(static_cast<char>(c));
-    ++name.length;
+    if (++name.length > NAME_TEXT_CAP) break;  // too long for any use: the rest stays unread
+    name.text.push_back(static_cast<char>(c));
     in.advance();
   }
   return name.length > 0;

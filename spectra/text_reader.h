@@ -81,16 +81,17 @@ struct TextReader {
   std::array<char, 1 << 16> block;
 };
 
-/// One name of the list file. Names can be any length in the file; the text kept for messages
-/// and paths is capped so that no input can grow memory.
+/// One name of the list file. Names can be any length in the file; reading one stops a byte past
+/// the text kept for messages and paths, so that no input (an endless token) costs more memory or
+/// time than that.
 struct Name {
   std::string text;          // at most `NAME_TEXT_CAP` bytes
-  std::uint64_t length = 0;  // bytes in the whole name
+  std::uint64_t length = 0;  // bytes in the name, or `NAME_TEXT_CAP` + 1 for a longer one
 };
 constexpr std::size_t NAME_TEXT_CAP = 256;
 
-/// Skips white space and reads the following run of other bytes into `name`.
-/// Returns false at the end of the text.
+/// Skips white space and reads the following run of other bytes into `name`, stopping after
+/// `NAME_TEXT_CAP` + 1 bytes of it. Returns false at the end of the text.
 bool read_name(TextReader& in, Name& name);
 
 }  // namespace tellmar

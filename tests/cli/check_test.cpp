@@ -166,6 +166,11 @@ TEST(Check, TellsWhatTellmarWillDoAndWhy) {
        1,
        ".: a folder, not a file\ntellmar would stop: Failed to open file: .\n"},
       {"no files.in", {}, {}, 1, "tellmar would stop: Failed to open file: files.in\n"},
+      {"files.in a folder",
+       {{"files.in/", ""}},
+       {},
+       1,
+       "tellmar would stop: Failed to open file: files.in\n"},
       {"an empty files.in",
        {{"files.in", ""}},
        {},
@@ -235,7 +240,13 @@ TEST(Check, TellsWhatTellmarWillDoAndWhy) {
   };
   for (const Scenario& s : scenarios) {
     const testing::TempDir dir;
-    for (const auto& [name, bytes] : s.files) dir.write(name, bytes);
+    for (const auto& [name, bytes] : s.files) {
+      if (name.back() == '/') {
+        std::filesystem::create_directory(dir.path() / name);  // a folder where a file belongs
+      } else {
+        dir.write(name, bytes);
+      }
+    }
     const std::string input = s.args.size() == 2 && s.args[1] == "-" ? "a.txt\n" : "";
     const testing::StatsRun run = testing::run_stats(dir.path(), s.args, input);
     EXPECT_EQ(run.status, s.status) << s.name;

@@ -1,11 +1,16 @@
 // The built program as users meet it: started without a console in a directory of small files.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -33,7 +38,7 @@ const std::string ABSENT = "<absent>";
 
 struct Scenario {
   const char* name;
-  bool native_only;  // Wine reports no write error on /dev/full
+  bool native_only;  // byte names, devices, /dev/full: Wine knows no write error on it
   std::vector<std::pair<std::string, std::string>> files;
   std::vector<std::pair<std::string, std::string>> links;  // name -> target
   int status;
@@ -41,6 +46,12 @@ struct Scenario {
   std::string report;
   std::string result;
 };
+
+std::string repeated(const std::string& text, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) all += text;
+  return all;
+}
 
 const std::vector<Scenario>& scenarios() {
   static const std::vector<Scenario> all = {
@@ -142,6 +153,54 @@ const std::vector<Scenario>& scenarios() {
        " Failed to open file: files.in \n",
        ABSENT,
        ABSENT},
+      {"a list file that is a device: it reads nothing the second time",
+       false,
+       {},
+       {{"files.in", "/dev/null"}},
+       1,
+       " Failed to open file: files.in \n",
+       ABSENT,
+       ABSENT},
+      {"a list file that links to a list",
+       false,
+       {{"list.txt", "a.txt"}, {"a.txt", "10 1\n"}},
+       {{"files.in", "list.txt"}},
+       0,
+       CLOSING,
+       HEADER + "   a.txt         0.000       1  \r\n",
+       "           10            1 \r\n"},
+      {"a name that would clear the screen",
+       false,
+       {{"files.in", "a\x1b[2J.txt"}},
+       {},
+       1,
+       " Failed to open file: a\\x1b[2J.txt \n",
+       "",
+       ""},
+      {"a long name of bells",
+       false,
+       {{"files.in", std::string(25, '\a')}},
+       {},
+       1,
+       " File name too long: " + repeated("\\x07", 25) + " (at most 24 characters) \n",
+       "",
+       ""},
+      {"too many points in a file whose name sets the window title",
+       true,
+       {{"files.in", "\x1b]0;t\x07.txt"}, {"\x1b]0;t\x07.txt", repeated("10 1\n", 2001)}},
+       {},
+       1,
+       " Too many points in file: \\x1b]0;t\\x07.txt (at most 2000) \n",
+       "",
+       ""},
+      {"control bytes of a name stay raw in the report",
+       true,
+       {{"files.in", "d\x7f\x01.txt"}, {"d\x7f\x01.txt", "10 1\n"}},
+       {},
+       0,
+       CLOSING,
+       HEADER + "   d\x7f\x01.txt         0.000       1  \r\n",
+       "           10            1 \r\n"},
       {"a report that cannot be created",
        false,
        {{"files.in", ""}},
@@ -151,7 +210,7 @@ const std::vector<Scenario>& scenarios() {
        ".",
        ABSENT},
       {"a report on a full disk",
-       true,
+       false,
        {{"files.in", "a.txt"}, {"a.txt", "10 1\n"}},
        {{"file_check.txt", "/dev/full"}},
        1,
@@ -200,6 +259,58 @@ TEST(EndToEnd, IgnoresStandardInput) {
   const testing::ProgramRun run = testing::run_program(dir.path(), (dir.path() / "keys").string());
   EXPECT_EQ(run.status, 0);  // no console: no key, whatever standard input holds
   EXPECT_EQ(run.output, BANNER + CLOSING);
+}
+
+// Closed standard descriptors would be taken by the list and the report, and the console text
+// would go into the report.
+TEST(EndToEnd, KeepsConsoleTextOutOfFilesTakingClosedStreams) {
+  struct Row {
+    const char* name;
+    std::initializer_list<int> closed;
+    bool native_only;  // Wine itself needs a standard input
+  };
+  const Row rows[] = {
+      // clang-format off
+      {"tellmar <&- >&-",      {0, 1},    true},
+      {"tellmar >&-",          {1},       false},
+      {"tellmar <&- >&- 2>&-", {0, 1, 2}, true},
+      // clang-format on
+  };
+  for (const Row& r : rows) {
+    if (r.native_only && testing::through_runner()) continue;
+    const testing::TempDir dir;
+    dir.write("files.in", "missing.txt");
+    EXPECT_EQ(testing::run_program_closing(dir.path(), r.closed), 1) << r.name;
+    EXPECT_EQ(dir.read("file_check.txt"), "") << r.name;
+    EXPECT_EQ(dir.read("average_psd.txt"), "") << r.name;
+  }
+}
+
+// The report reads the list a second time; a list from a pipe would give nothing then.
+TEST(EndToEnd, RefusesAListFromAPipe) {
+  const testing::TempDir dir;
+  dir.write("a.txt", "10 1\n");
+  ASSERT_EQ(mkfifo((dir.path() / "files.in").c_str(), 0600), 0);
+  const std::string pipe_path = (dir.path() / "files.in").string();
+  std::thread writer([&pipe_path] {
+    // The program may close the pipe unread: no SIGPIPE for the test.
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+    const int fd = open(pipe_path.c_str(), O_WRONLY);  // once someone opens it for reading
+    if (fd < 0) return;
+    (void)!write(fd, "a.txt\n", 6);
+    close(fd);
+  });
+  const testing::ProgramRun run = testing::run_program(dir.path());
+  const int reader = open(pipe_path.c_str(), O_RDONLY | O_NONBLOCK);  // in case it never did
+  writer.join();
+  close(reader);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output, BANNER + " Failed to open file: files.in \n");
+  EXPECT_FALSE(dir.has("file_check.txt"));
+  EXPECT_FALSE(dir.has("average_psd.txt"));
 }
 
 // The bundled example against averages computed here from the example files themselves.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -72,6 +73,8 @@ std::string expand(const std::string& content) {
 
 TEST(HostileInput, EndsCleanlyWithinTheFixedMemory) {
   const std::string name_start(256, 'x');
+  std::string nul_start;
+  for (int i = 0; i < 256; ++i) nul_start += "\\x00";
   struct Row {
     const char* name;
     bool native_only;  // device paths and byte names mean something else on Windows
@@ -87,6 +90,13 @@ TEST(HostileInput, EndsCleanlyWithinTheFixedMemory) {
        {{"files.in", "<huge name>"}},
        1,
        " File name too long: " + name_start + "... (at most 24 characters) \n",
+       "",
+       ""},
+      {"a list that is one endless token: a terabyte of NUL bytes that costs no disk",
+       false,
+       {{"files.in", "<sparse terabyte>"}},
+       1,
+       " File name too long: " + nul_start + "... (at most 24 characters) \n",
        "",
        ""},
       {"a list of megabytes of white space", false, {{"files.in", "<blank>"}}, 0, "", HEADER, ""},
@@ -133,7 +143,14 @@ TEST(HostileInput, EndsCleanlyWithinTheFixedMemory) {
     if (r.native_only && testing::through_runner()) continue;
     const testing::TempDir dir;
     std::filesystem::create_directory(dir.path() / "folder");
-    for (const auto& [name, content] : r.files) dir.write(name, expand(content));
+    for (const auto& [name, content] : r.files) {
+      if (content == "<sparse terabyte>") {
+        dir.write(name, "");
+        std::filesystem::resize_file(dir.path() / name, std::uintmax_t{1} << 40);
+      } else {
+        dir.write(name, expand(content));
+      }
+    }
     const testing::ProgramRun run = testing::run_program(dir.path());
     EXPECT_EQ(run.status, r.status) << r.name;
     if (r.status == 0) {

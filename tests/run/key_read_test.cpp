@@ -5,13 +5,16 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -51,6 +54,7 @@ class OnTerminal : public ::testing::Test {
     dir.write("keys", "qqq\n");
   }
   void TearDown() override {
+    if (job > 0) kill(-job, SIGKILL);
     if (child > 0) {
       kill(child, SIGKILL);
       waitpid(child, nullptr, 0);
@@ -58,15 +62,70 @@ class OnTerminal : public ::testing::Test {
     if (terminal >= 0) close(terminal);
   }
 
-  void start(bool redirect_input = false) {
-    child = forkpty(&terminal, nullptr, nullptr, nullptr);
+  // forkpty, with the terminal's first mode taken before the child can change it.
+  void fork_on_terminal() {
+    int program_side = -1;
+    ASSERT_EQ(openpty(&terminal, &program_side, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(tcgetattr(terminal, &initial), 0);
+    child = fork();
     ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(terminal);
+      if (login_tty(program_side) != 0) _exit(126);
+      return;
+    }
+    close(program_side);
+  }
+
+  // `ignored`: a signal the program starts with ignored, as under nohup.
+  void start(bool redirect_input = false, int ignored = 0) {
+    ASSERT_NO_FATAL_FAILURE(fork_on_terminal());
     if (child == 0) {
       if (chdir(dir.path().c_str()) != 0) _exit(126);
       if (redirect_input) dup2(open("keys", O_RDONLY), STDIN_FILENO);
+      if (ignored != 0) signal(ignored, SIG_IGN);
+      const rlimit no_core{0, 0};  // the signals that dump core leave nothing behind
+      setrlimit(RLIMIT_CORE, &no_core);
       testing::exec_program();
     }
-    ASSERT_EQ(tcgetattr(terminal, &initial), 0);
+  }
+
+  // The program as a shell starts a job: in a process group of its own in the terminal's
+  // foreground, so that Ctrl-Z stops it (an orphaned group ignores it). The stand-in shell only
+  // passes the program's status on; the test does the rest of a shell's part.
+  void start_as_job() {
+    ASSERT_NO_FATAL_FAILURE(fork_on_terminal());
+    if (child == 0) {
+      if (chdir(dir.path().c_str()) != 0) _exit(126);
+      signal(SIGTTOU, SIG_IGN);  // a shell hands the terminal on from the background
+      const pid_t program = fork();
+      if (program == 0) {
+        setpgid(0, 0);
+        tcsetpgrp(STDIN_FILENO, getpid());
+        signal(SIGTTOU, SIG_DFL);
+        testing::exec_program();
+      }
+      setpgid(program, program);
+      tcsetpgrp(STDIN_FILENO, program);
+      int status = 0;
+      waitpid(program, &status, 0);
+      _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    }
+  }
+
+  // True once the job in the terminal's foreground has stopped.
+  bool job_stopped() {
+    for (int i = 0; i < 1000; ++i) {
+      std::ifstream stat("/proc/" + std::to_string(job) + "/stat");
+      std::string line;
+      std::getline(stat, line);
+      const auto end_of_name = line.rfind(')');
+      if (end_of_name != std::string::npos && line.compare(end_of_name, 3, ") T") == 0) {
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
   }
 
   // Reads what the program writes until `marker` shows; false after `limit` without it.
@@ -133,8 +192,22 @@ class OnTerminal : public ::testing::Test {
     return mode.c_lflag;
   }
 
+  [[nodiscard]] tcflag_t input_modes() const {
+    termios mode{};
+    tcgetattr(terminal, &mode);
+    return mode.c_iflag;
+  }
+
+  // Forgets the run, for the next row of a table.
+  void close_terminal() {
+    close(terminal);
+    terminal = -1;
+    seen.clear();
+  }
+
   testing::TempDir dir;
   pid_t child = -1;
+  pid_t job = -1;  // the program's process group, after `start_as_job`
   int terminal = -1;
   termios initial{};
   std::string seen;
@@ -210,6 +283,145 @@ TEST_F(OnTerminal, RestoresTheTerminalWhenInterrupted) {
     terminal = -1;
     seen.clear();
   }
+}
+
+TEST_F(OnTerminal, RestoresTheTerminalOnEverySignalThatEnds) {
+  if (testing::through_runner()) GTEST_SKIP() << "Wine ends a program on signals its own way";
+  struct Row {
+    const char* how;
+    int signal_number;
+  };
+  // SIGSEGV, SIGBUS and SIGFPE are left out: a sanitizer's own handler answers them.
+  const Row rows[] = {
+      // clang-format off
+      {"Ctrl-\\",   SIGQUIT},
+      {"SIGILL",    SIGILL},
+      {"SIGTRAP",   SIGTRAP},
+      {"SIGABRT",   SIGABRT},
+      {"SIGUSR1",   SIGUSR1},
+      {"SIGUSR2",   SIGUSR2},
+      {"SIGPIPE",   SIGPIPE},
+      {"SIGALRM",   SIGALRM},
+      {"SIGXCPU",   SIGXCPU},
+      {"SIGXFSZ",   SIGXFSZ},
+      {"SIGPROF",   SIGPROF},
+      {"SIGVTALRM", SIGVTALRM},
+      {"SIGPOLL",   SIGPOLL},
+      {"SIGSYS",    SIGSYS},
+      {"SIGPWR",    SIGPWR},
+      {"SIGRTMIN",  SIGRTMIN},
+      {"SIGRTMAX",  SIGRTMAX},
+      // clang-format on
+  };
+  for (const Row& r : rows) {
+    start();
+    ASSERT_TRUE(read_until(FIRST_PROMPT)) << r.how;
+    ASSERT_TRUE(awaits_key()) << r.how;
+    if (r.signal_number == SIGQUIT) {
+      press("\x1c");
+    } else {
+      kill(child, r.signal_number);
+    }
+    EXPECT_EQ(exit_status(), 128 + r.signal_number) << r.how;
+    EXPECT_EQ(local_modes(), initial.c_lflag) << r.how;
+    EXPECT_EQ(input_modes(), initial.c_iflag) << r.how;
+    close_terminal();
+  }
+}
+
+TEST_F(OnTerminal, LeavesIgnoredSignalsIgnored) {
+  if (testing::through_runner()) GTEST_SKIP() << "Wine ends a program on signals its own way";
+  for (const int signal_number : {SIGHUP, SIGUSR1}) {
+    start(/*redirect_input=*/false, /*ignored=*/signal_number);
+    ASSERT_TRUE(read_until(FIRST_PROMPT)) << signal_number;
+    ASSERT_TRUE(awaits_key()) << signal_number;
+    kill(child, signal_number);
+    EXPECT_TRUE(stays_quiet(300)) << signal_number;
+    ASSERT_TRUE(answer("#", LAST_PROMPT)) << signal_number;
+    ASSERT_TRUE(awaits_key()) << signal_number;
+    press("q");
+    EXPECT_EQ(exit_status(), 113) << signal_number;
+    close_terminal();
+  }
+}
+
+// A stopped job's shell puts its own mode on the terminal; `fg` hands the terminal back and
+// continues the job, whose wait is then the same as before.
+TEST_F(OnTerminal, WaitsForASingleKeyAgainAfterStopAndContinue) {
+  if (testing::through_runner()) GTEST_SKIP() << "Wine stops a program its own way";
+  struct Row {
+    const char* how;
+    bool caught;  // SIGSTOP cannot be: the terminal keeps the key mode while stopped
+  };
+  const Row rows[] = {{"Ctrl-Z", true}, {"SIGSTOP", false}};
+  for (const Row& r : rows) {
+    start_as_job();
+    ASSERT_TRUE(read_until(FIRST_PROMPT)) << r.how;
+    ASSERT_TRUE(awaits_key()) << r.how;
+    job = tcgetpgrp(terminal);
+    if (r.caught) {
+      press("\x1a");
+    } else {
+      kill(-job, SIGSTOP);
+    }
+    ASSERT_TRUE(job_stopped()) << r.how;
+    if (r.caught) {
+      EXPECT_EQ(local_modes(), initial.c_lflag) << r.how;
+    }
+    ASSERT_EQ(tcsetattr(terminal, TCSANOW, &initial), 0);  // the shell's mode
+    kill(-job, SIGCONT);
+    ASSERT_TRUE(awaits_key()) << r.how;
+    ASSERT_TRUE(answer("#", LAST_PROMPT)) << r.how;  // one key, no Enter
+    ASSERT_TRUE(awaits_key()) << r.how;
+    press("q");
+    EXPECT_EQ(exit_status(), 113) << r.how;
+    EXPECT_EQ(local_modes(), initial.c_lflag) << r.how;
+    job = -1;
+    close_terminal();
+  }
+}
+
+// A character of several bytes is one key: none of its bytes answers the next prompt.
+TEST_F(OnTerminal, TakesAWholeCharacterAsOneKey) {
+  struct Row {
+    const char* first_key;
+    const char* last_key;
+    int status;
+    bool native_only;  // Windows gives a key in the console's code page
+  };
+  const Row rows[] = {
+      // clang-format off
+      {"\xc3\xa4",         "q",            113,  false},  // a-umlaut: two bytes
+      {"\xe2\x82\xac",     "q",            113,  false},  // the euro sign: three
+      {"\xf0\x9f\x98\x80", "q",            113,  false},  // an emoji: four
+      {"#",                "\xe2\x82\xac", 0xe2, true},   // its first byte
+      // clang-format on
+  };
+  for (const Row& r : rows) {
+    if (r.native_only && testing::through_runner()) continue;
+    start();
+    ASSERT_TRUE(read_until(FIRST_PROMPT)) << r.first_key;
+    ASSERT_TRUE(awaits_key()) << r.first_key;
+    ASSERT_TRUE(answer(r.first_key, LAST_PROMPT)) << r.first_key;
+    EXPECT_TRUE(stays_quiet(300)) << r.first_key;
+    ASSERT_TRUE(awaits_key()) << r.first_key;
+    press(r.last_key);
+    EXPECT_EQ(exit_status(), r.status) << r.first_key;
+    EXPECT_EQ(local_modes(), initial.c_lflag) << r.first_key;
+    EXPECT_EQ(input_modes(), initial.c_iflag) << r.first_key;
+    close_terminal();
+  }
+}
+
+TEST_F(OnTerminal, ReadsEnterAsCarriageReturnAsOnWindows) {
+  start();
+  ASSERT_TRUE(read_until(FIRST_PROMPT));
+  ASSERT_TRUE(awaits_key());
+  ASSERT_TRUE(answer("\r", LAST_PROMPT));
+  ASSERT_TRUE(awaits_key());
+  press("\r");
+  EXPECT_EQ(exit_status(), 13);
+  EXPECT_EQ(input_modes(), initial.c_iflag);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -55,7 +57,9 @@ ProgramRun run_program(const std::filesystem::path& dir, const std::string& inpu
   // services) may hold the pipe open long after.
   bool ended = false;
   std::array<char, 4096> buffer{};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   for (;;) {
+    if (!ended && std::chrono::steady_clock::now() > deadline) kill(child, SIGKILL);
     pollfd ready{pipe_ends[0], POLLIN, 0};
     if (poll(&ready, 1, ended ? 0 : 50) > 0) {
       const ssize_t count = read(pipe_ends[0], buffer.data(), buffer.size());
@@ -78,6 +82,20 @@ ProgramRun run_program(const std::filesystem::path& dir, const std::string& inpu
   run.peak_kib = usage.ru_maxrss;
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return run;
+}
+
+int run_program_closing(const std::filesystem::path& dir, std::initializer_list<int> closed) {
+  const pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    setsid();
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    for (const int fd : closed) close(fd);
+    exec_program();
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 }  // namespace tellmar::testing

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 
 namespace tellmar::testing {
@@ -22,8 +23,13 @@ struct ProgramRun {
 };
 
 /// Runs the program in `dir` as a user would without a console: a new session with no
-/// controlling terminal, standard input from `input`.
+/// controlling terminal, standard input from `input`. A program still running after a minute is
+/// killed (status 137), so that a test of an endless input fails instead of hanging.
 /// Under a runner, the console's CR LF line breaks read as LF.
 ProgramRun run_program(const std::filesystem::path& dir, const std::string& input = "/dev/null");
+
+/// Runs the program in `dir` without a console and with the standard descriptors `closed` (of 0,
+/// 1 and 2) closed, as `tellmar <&- >&-` does; returns its exit status.
+int run_program_closing(const std::filesystem::path& dir, std::initializer_list<int> closed);
 
 }  // namespace tellmar::testing

@@ -1,0 +1,4 @@
+# Read by cpack once for each generator it runs (CPACK_PROJECT_CONFIG_FILE).
+if(CPACK_GENERATOR STREQUAL "DEB")
+  set(CPACK_CUSTOM_INSTALL_VARIABLES TELLMAR_GZIP_MAN_PAGES=ON)
+endif()

@@ -14,11 +14,12 @@ runs=${2:-7}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-measure() {  # measure LABEL PROGRAM: run in the current folder
+measure() {  # measure LABEL PROGRAM [ARGUMENT...]: run in the current folder
   local label=$1 program=$2 times=() peak=0 start end kb
+  shift 2
   for _ in $(seq "$runs"); do
     start=$(date +%s%N)
-    /usr/bin/time -f %M -o "$work/rss" setsid "$program" </dev/null >/dev/null
+    /usr/bin/time -f %M -o "$work/rss" setsid "$program" "$@" </dev/null >/dev/null
     end=$(date +%s%N)
     times+=($(( (end - start) / 1000 )))
     kb=$(tail -n 1 "$work/rss")
@@ -28,7 +29,7 @@ measure() {  # measure LABEL PROGRAM: run in the current folder
   median=$(printf '%s\n' "${times[@]}" | sort -n | sed -n "$(( (runs + 1) / 2 ))p")
   local instructions="(valgrind not installed)"
   if command -v valgrind >/dev/null; then
-    instructions=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "$program" </dev/null \
+    instructions=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "$program" "$@" </dev/null \
       2>&1 >/dev/null | sed -n 's/.*refs: *//p')
   fi
   awk -v label="$label" -v us="$median" -v kb="$peak" -v ir="$instructions" 'BEGIN {
@@ -41,5 +42,8 @@ for files in 100 400; do
   cd "$work/$files"
   measure "tellmar $files x 2000" "$build/tellmar"
   [ -x "$build/minimal_reader" ] && measure "minimal_reader $files x 2000" "$build/minimal_reader"
+  # tellmar-stats on the same files: at most twice tellmar's instructions.
+  measure "stats table $files x 2000" "$build/tellmar-stats" table
+  measure "stats grms $files x 2000" "$build/tellmar-stats" grms
   cd "$top"
 done

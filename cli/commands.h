@@ -12,4 +12,10 @@ namespace tellmar {
 /// with the options `app` itself carries.
 void add_check_command(CLI::App& app);
 
+/// table: the statistics of the files point by point.
+void add_table_command(CLI::App& app);
+
+/// grms: the rms of each file and each statistic, overall and by band.
+void add_grms_command(CLI::App& app);
+
 }  // namespace tellmar

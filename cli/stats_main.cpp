@@ -6,6 +6,7 @@
 
 #include "cli/commands.h"
 #include "cli/failure.h"
+#include "cli/statistics_options.h"
 
 namespace tellmar {
 namespace {
@@ -29,6 +30,9 @@ int stats_main(int argc, char** argv) {
       "Example: tellmar-stats check            (in the folder of files.in)\n"
       "See tellmar-stats COMMAND --help for each command.");
   add_check_command(app);
+  add_table_command(app);
+  add_grms_command(app);
+  keep_command_line(argc, argv);
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& done) {  // --help, --version

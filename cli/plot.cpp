@@ -144,8 +144,8 @@ void run_plot(const PlotOptions& options) {
                                columns[s],
                                complete ? grms.total : std::nan("")});
   }
-  const std::string output = options.inputs.output == "-" ? "" : options.inputs.output;
-  write_result(output, plot_svg(data), true);
+  // Exact bytes: the same picture on every system.
+  write_result(options.inputs.output, plot_svg(data), true);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/program_run.h"
 #include "support/stats_run.h"
 #include "support/temp_dir.h"
 
@@ -26,6 +27,8 @@ struct Scenario {
   std::string err;
   std::string picture;             // the file the picture should be in; empty: none
   std::vector<std::string> shows;  // texts the picture holds
+  // Windows hands a program its arguments in the ANSI code page, not UTF-8.
+  bool ascii_arguments_only = false;
 };
 
 TEST(Plot, DrawsThePictureAndSaysWhereLinesBreak) {
@@ -68,13 +71,20 @@ TEST(Plot, DrawsThePictureAndSaysWhereLinesBreak) {
        {"<title>1 curve, mean "}},
       {"title, units, statistics and output chosen",
        {{"a.txt", ABC}, {"b.txt", ABC}},
-       {"plot", "--title", "Lift-off & <Z>", "--units", "(m/s\u00b2)\u00b2/Hz", "--stats",
-        "median,p90", "--ntl", "0.99/0.90", "-o", "z.svg", "a.txt", "b.txt"},
+       {"plot", "--title", "Lift-off & <Z>", "--units", "m/s^2", "--stats", "median,p90", "--ntl",
+        "0.99/0.90", "-o", "z.svg", "a.txt", "b.txt"},
        0,
        "",
        "z.svg",
-       {"<title>Lift-off &amp; &lt;Z&gt;</title>", "PSD ((m/s\u00b2)\u00b2/Hz)",
-        ">median: ", ">p90: "}},
+       {"<title>Lift-off &amp; &lt;Z&gt;</title>", "PSD (m/s^2)", ">median: ", ">p90: "}},
+      {"units past ASCII",
+       {{"a.txt", ABC}},
+       {"plot", "--units", "(m/s\u00b2)\u00b2/Hz", "a.txt"},
+       0,
+       "tellmar-stats: ntl95_50: left out; it needs at least 2 files\n",
+       "psd_plot.svg",
+       {"PSD ((m/s\u00b2)\u00b2/Hz)"},
+       true},
       {"files that disagree",
        {{"a.txt", ABC}, {"b.txt", "10 1\n20 2\n"}},
        {"plot", "a.txt", "b.txt"},
@@ -85,6 +95,7 @@ TEST(Plot, DrawsThePictureAndSaysWhereLinesBreak) {
       {"a bad option value", {{"a.txt", ABC}}, {"plot", "--stats", "mode", "a.txt"}, 2, "", "", {}},
   };
   for (const Scenario& s : scenarios) {
+    if (s.ascii_arguments_only && testing::through_runner()) continue;
     const testing::TempDir dir;
     for (const auto& [name, bytes] : s.files) dir.write(name, bytes);
     const testing::StatsRun run = testing::run_stats(dir.path(), s.args);

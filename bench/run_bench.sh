@@ -1,49 +1,98 @@
 #!/usr/bin/env bash
-# The whole-run benchmark: generates the full-capacity set (and a quarter of it), runs tellmar
-# in it without a terminal several times, and prints the median wall time, the peak memory and,
-# where valgrind is installed, the instruction count of one run.
+# The whole-run benchmark. Generates the full-capacity set (400 files x 2000 points) and a run of
+# 10 files, runs tellmar in each without a terminal beside bench/minimal_reader, the least a run
+# has to do, and prints each figure next to its target:
+#   - wall time: tellmar and the minimal reader in turn (A B A B ...), the median of each and the
+#     median of the pairs' ratios (the ratio of one pair holds on a shared machine; single times
+#     do not);
+#   - instructions: one run under valgrind's callgrind (deterministic);
+#   - peak memory: the largest of three runs under /usr/bin/time.
+# When the build has tellmar-stats, each of its commands is measured on the full-capacity set too.
 #
-#   bench/run_bench.sh [BUILD_DIR] [RUNS]       BUILD_DIR defaults to build, RUNS to 7
+#   bench/run_bench.sh [BUILD_DIR] [PAIRS]      BUILD_DIR defaults to build, PAIRS to 15
 #
-# With a build configured with -DTELLMAR_BENCH=ON it measures bench/minimal_reader too: the
-# cost of only reading and parsing the same files, the yardstick for a whole run.
+# Needs a build configured with -DTELLMAR_BENCH=ON (for minimal_reader), python3, GNU time and
+# valgrind.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$top/build}" && pwd)
-runs=${2:-7}
+pairs=${2:-15}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-measure() {  # measure LABEL PROGRAM [ARGUMENT...]: run in the current folder
-  local label=$1 program=$2 times=() peak=0 start end kb
-  shift 2
-  for _ in $(seq "$runs"); do
-    start=$(date +%s%N)
-    /usr/bin/time -f %M -o "$work/rss" setsid "$program" "$@" </dev/null >/dev/null
-    end=$(date +%s%N)
-    times+=($(( (end - start) / 1000 )))
-    kb=$(tail -n 1 "$work/rss")
-    [ "$kb" -gt "$peak" ] && peak=$kb
-  done
-  local median
-  median=$(printf '%s\n' "${times[@]}" | sort -n | sed -n "$(( (runs + 1) / 2 ))p")
-  local instructions="(valgrind not installed)"
-  if command -v valgrind >/dev/null; then
-    instructions=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "$program" "$@" </dev/null \
-      2>&1 >/dev/null | sed -n 's/.*refs: *//p')
-  fi
-  awk -v label="$label" -v us="$median" -v kb="$peak" -v ir="$instructions" 'BEGIN {
-    printf "%-28s median %6.1f ms   peak %6.1f MiB   instructions %s\n", label, us / 1000, kb / 1024, ir
-  }'
+for tool in python3 /usr/bin/time valgrind; do
+  command -v "$tool" >/dev/null || { echo "run_bench.sh needs $tool"; exit 1; }
+done
+[ -x "$build/minimal_reader" ] || { echo "no $build/minimal_reader: configure with -DTELLMAR_BENCH=ON"; exit 1; }
+
+instructions() {  # instructions COMMAND...: prints the count of one run in the current folder
+  { valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" </dev/null 2>&1 >/dev/null ||
+    true; } | sed -n 's/.*refs: *//p' | tr -d ,
 }
 
-for files in 100 400; do
-  python3 "$top/bench/make_bench_data.py" "$work/$files" --files "$files" --points 2000
+peak_kib() {  # peak_kib COMMAND...: the largest peak resident memory of three runs
+  local peak=0 kib
+  for _ in 1 2 3; do
+    /usr/bin/time -f %M -o "$work/rss" setsid "$@" </dev/null >/dev/null 2>&1 || true
+    kib=$(tail -n 1 "$work/rss")
+    [ "$kib" -gt "$peak" ] && peak=$kib
+  done
+  echo "$peak"
+}
+
+verdict() {  # verdict VALUE LIMIT: "met" when VALUE <= LIMIT
+  awk -v value="$1" -v limit="$2" 'BEGIN { print (value <= limit ? "met" : "MISSED") }'
+}
+
+millions() { awk -v n="$1" 'BEGIN { printf "%.1f million", n / 1e6 }'; }
+mib() { awk -v kib="$1" 'BEGIN { printf "%.1f MiB", kib / 1024 }'; }
+
+python3 "$top/bench/make_bench_data.py" "$work/400" --files 400 --points 2000
+python3 "$top/bench/make_bench_data.py" "$work/10" --files 10 --points 2000
+
+tellmar_instructions=0
+for files in 400 10; do
   cd "$work/$files"
-  measure "tellmar $files x 2000" "$build/tellmar"
-  [ -x "$build/minimal_reader" ] && measure "minimal_reader $files x 2000" "$build/minimal_reader"
-  # tellmar-stats on the same files: at most twice tellmar's instructions.
-  measure "stats table $files x 2000" "$build/tellmar-stats" table
-  measure "stats grms $files x 2000" "$build/tellmar-stats" grms
+  echo "== $files files x 2000 points"
+  python3 "$top/bench/time_runs.py" . "$pairs" "$build/tellmar" "$build/minimal_reader" \
+    >"$work/times"
+  head -n 2 "$work/times"
+  ratio=$(sed -n 's/^ratio \([0-9.]*\).*/\1/p' "$work/times")
+  ir=$(instructions "$build/tellmar")
+  reader_ir=$(instructions "$build/minimal_reader")
+  kib=$(peak_kib "$build/tellmar")
+  reader_kib=$(peak_kib "$build/minimal_reader")
+  echo "tellmar / minimal_reader wall time: $(tail -n 1 "$work/times" | sed 's/^ratio //')"
+  echo "instructions: tellmar $(millions "$ir"), minimal_reader $(millions "$reader_ir")"
+  echo "peak memory: tellmar $(mib "$kib"), minimal_reader $(mib "$reader_kib")"
+  if [ "$files" = 400 ]; then
+    tellmar_instructions=$ir
+    echo "targets: instructions at most 320 million: $(verdict "$ir" 320000000);" \
+      "wall time at most 0.8 of the minimal reader's: $(verdict "$ratio" 0.8);" \
+      "peak memory at most 16 MiB: $(verdict "$kib" 16384)"
+  fi
   cd "$top"
+  echo
 done
+
+# tellmar-stats on the same full-capacity set: each command at most twice tellmar's instructions.
+stats=$build/tellmar-stats
+if [ -x "$stats" ]; then
+  cd "$work/400"
+  echo "== tellmar-stats, 400 files x 2000 points (target: at most 2.0 x tellmar's instructions)"
+  for command in check table grms plot; do
+    args=("$command")
+    [ "$command" = plot ] && args+=(-o "$work/plot.svg")
+    status=0
+    "$stats" "${args[@]}" </dev/null >/dev/null 2>"$work/stats.err" || status=$?
+    if [ "$status" -ne 0 ]; then
+      echo "tellmar-stats ${args[*]}: exit status $status: $(head -n 1 "$work/stats.err")"
+    fi
+    ir=$(instructions "$stats" "${args[@]}")
+    kib=$(peak_kib "$stats" "${args[@]}")
+    ratio=$(awk -v a="$ir" -v b="$tellmar_instructions" 'BEGIN { printf "%.2f", a / b }')
+    echo "tellmar-stats $command: instructions $(millions "$ir") ($ratio x tellmar:" \
+      "$(verdict "$ratio" 2.0)), peak memory $(mib "$kib")"
+  done
+  cd "$top"
+fi

@@ -1,4 +1,5 @@
 // The number scanner against strtod on the same text: the styles of bench/make_bench_data.py.
+// From memory the scanner takes its careful way; from a file, the quick path over the block.
 
 #include <benchmark/benchmark.h>
 
@@ -50,6 +51,34 @@ void BM_ScanNumber(benchmark::State& state) {
       static_cast<double>(numbers), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ScanNumber);
+
+void BM_ScanNumberFromFile(benchmark::State& state) {
+  std::FILE* const file = std::tmpfile();
+  if (file == nullptr) {
+    state.SkipWithError("no temporary file");
+    return;
+  }
+  std::fwrite(text().data(), 1, text().size(), file);
+  std::size_t numbers = 0;
+  double sum = 0;
+  for (auto _ : state) {
+    std::rewind(file);
+    tellmar::TextReader in(file);
+    for (;;) {
+      in.skip_space();
+      const tellmar::ScanResult result = tellmar::scan_number(in);
+      if (!result.read) break;
+      sum += result.value;
+      ++numbers;
+    }
+  }
+  std::fclose(file);
+  benchmark::DoNotOptimize(sum);
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text().size()));
+  state.counters["ns_per_number"] = benchmark::Counter(
+      static_cast<double>(numbers), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ScanNumberFromFile);
 
 void BM_Strtod(benchmark::State& state) {
   std::size_t numbers = 0;

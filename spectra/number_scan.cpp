@@ -9,21 +9,13 @@
 namespace tellmar {
 namespace {
 
-constexpr int MANTISSA_DIGITS = 19;  // 10^19 - 1 still fits in 64 bits
 // Halfway points between doubles have at most 767 significant digits, so 800 digits and one
 // sticky digit for anything non-zero beyond them round exactly like the whole text.
 constexpr int KEPT_DIGITS = 800;
 constexpr std::int64_t EXPONENT_CAP = 100'000'000'000'000'000;  // no overflow while accumulating
 constexpr std::int64_t TEXT_EXPONENT_LIMIT = 100'000;  // far past both ends of the double range
-constexpr std::uint64_t EXACT_MANTISSA_LIMIT = std::uint64_t{1} << 53;
-constexpr std::array<double, 23> EXACT_POWERS = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 // Numbers shorter than this are scanned in one piece from memory, byte by byte only when longer.
-// The short path took a full-capacity run from 579 to 451 million instructions
-// (bench/run_bench.sh); bench/scan_bench puts it at 15 ns a number, a third of strtod's time.
 constexpr std::size_t SHORT_NUMBER_WINDOW = 64;
-constexpr int SHORT_EXPONENT_DIGITS = 5;
 
 [[nodiscard]] constexpr bool is_digit(int c) noexcept { return c >= '0' && c <= '9'; }
 
@@ -45,21 +37,6 @@ double convert_digits(std::string_view digits, std::int64_t exponent) {
                : 0.0;
   }
   return magnitude;
-}
-
-// Magnitude of mantissa x 10^exponent for a mantissa of at most MANTISSA_DIGITS digits.
-double convert_mantissa(std::uint64_t mantissa, std::int64_t exponent) {
-  if (mantissa == 0) return 0.0;
-  // Both factors exact, so one rounding: the common "10.5000", "1.234567e-03" land here.
-  if (mantissa <= EXACT_MANTISSA_LIMIT && exponent >= -22 && exponent <= 22) {
-    const auto exact = static_cast<double>(mantissa);
-    return exponent >= 0 ? exact * EXACT_POWERS[static_cast<std::size_t>(exponent)]
-                         : exact / EXACT_POWERS[static_cast<std::size_t>(-exponent)];
-  }
-  std::array<char, MANTISSA_DIGITS + 1> digits;
-  const char* const digits_end = std::to_chars(digits.begin(), digits.end(), mantissa).ptr;
-  return convert_digits({digits.data(), static_cast<std::size_t>(digits_end - digits.data())},
-                        exponent);
 }
 
 // Scans a number of the usual length from memory. Gives up (nullopt) on anything the careful
@@ -188,7 +165,21 @@ ScanResult scan_long(TextReader& in) {
 
 }  // namespace
 
-ScanResult scan_number(TextReader& in) {
+double convert_mantissa(std::uint64_t mantissa, std::int64_t exponent) {
+  if (mantissa == 0) return 0.0;
+  // Both factors exact, so one rounding: the common "10.5000", "1.234567e-03" land here.
+  if (mantissa <= EXACT_MANTISSA_LIMIT && exponent >= -22 && exponent <= 22) {
+    const auto exact = static_cast<double>(mantissa);
+    return exponent >= 0 ? exact * EXACT_POWERS[static_cast<std::size_t>(exponent)]
+                         : exact / EXACT_POWERS[static_cast<std::size_t>(-exponent)];
+  }
+  std::array<char, MANTISSA_DIGITS + 1> digits;
+  const char* const digits_end = std::to_chars(digits.begin(), digits.end(), mantissa).ptr;
+  return convert_digits({digits.data(), static_cast<std::size_t>(digits_end - digits.data())},
+                        exponent);
+}
+
+ScanResult scan_number_carefully(TextReader& in) {
   const std::string_view ahead = in.window(SHORT_NUMBER_WINDOW);
   if (const auto result = scan_short(ahead, in.complete())) {
     in.skip(static_cast<std::size_t>(result->consumed));

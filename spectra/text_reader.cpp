@@ -1,5 +1,6 @@
 #include "spectra/text_reader.h"
 
+#include <cassert>
 #include <cstring>
 #include <string>
 
@@ -21,18 +22,25 @@ TextReader::TextReader(std::string_view text) noexcept
       end(text.data() + text.size()),
       exhausted(true) {}
 
-TextReader::TextReader(std::FILE* file_to_read) noexcept
-    : file(file_to_read), block_begin(nullptr), next(nullptr), end(nullptr) {}
+TextReader::TextReader(std::FILE* file_to_read, std::size_t most) noexcept
+    : file(file_to_read), block_size(most) {
+  assert(most >= 1 && most <= BLOCK_SIZE);
+  // Nothing read yet: the padding comes first.
+  block_begin = next = end = block.data();
+  std::memset(block.data(), 0, PADDING);
+}
 
 // Moves the `kept` bytes from `next` on to the block's start and fills the rest of the block.
 void TextReader::read_block(std::size_t kept) {
   taken_before = offset();
   if (kept > 0) std::memmove(block.data(), next, kept);
-  const std::size_t count = std::fread(block.data() + kept, 1, block.size() - kept, file);
+  const std::size_t wanted = kept < block_size ? block_size - kept : 0;
+  const std::size_t count = std::fread(block.data() + kept, 1, wanted, file);
   block_begin = next = block.data();
   end = block_begin + kept + count;
+  std::memset(block.data() + kept + count, 0, PADDING);
   // fread stops short only at the end of the file or on an error.
-  if (count < block.size() - kept) {
+  if (count < wanted) {
     exhausted = true;
     read_failed = std::ferror(file) != 0;
   }

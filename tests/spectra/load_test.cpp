@@ -118,6 +118,40 @@ TEST_F(LoadSpectra, NumbersReadTheSameAcrossBlocks) {
   }
 }
 
+// Offsets are bytes from the file's start, the same whether the data lies in the first block or
+// past it.
+TEST_F(LoadSpectra, TracesWhereEachPointLies) {
+  const std::string far(200'000, ' ');
+  struct Row {
+    std::string content;
+    std::vector<std::uint64_t> frequency_at;
+    std::vector<std::uint64_t> amplitude_at;
+    std::vector<bool> amplitude_read;
+    std::uint64_t end_at;
+    bool stopped_by_text;
+  };
+  const std::vector<Row> rows = {
+      {"10 1\n20 2\n", {0, 5}, {3, 8}, {true, true}, 10, false},
+      {"10 1\n20 x\n", {0, 5}, {3, 8}, {true, false}, 8, true},  // x ends the data too
+      {"10 -\n20", {0, 5}, {3, 7}, {false, false}, 7, false},
+      {"Freq\n", {}, {}, {}, 0, true},
+      {far + "10 1.5e-3", {200'000}, {200'003}, {true}, 200'009, false},
+  };
+  for (const Row& r : rows) {
+    dir = std::make_unique<testing::TempDir>();
+    dir->write("a.txt", r.content);
+    const testing::WorkingDirectory inside(dir->path());
+    DataTrace trace;
+    EXPECT_EQ(load_psd_file("a.txt", 0, *set, &trace), LoadOutcome::loaded);
+    const std::string shown = r.content.size() > far.size() ? "far + 10 1.5e-3" : r.content;
+    EXPECT_EQ(trace.frequency_at, r.frequency_at) << shown;
+    EXPECT_EQ(trace.amplitude_at, r.amplitude_at) << shown;
+    EXPECT_EQ(trace.amplitude_read, r.amplitude_read) << shown;
+    EXPECT_EQ(trace.end_at, r.end_at) << shown;
+    EXPECT_EQ(trace.stopped_by_text, r.stopped_by_text) << shown;
+  }
+}
+
 TEST_F(LoadSpectra, AnEmptyListLoadsNothing) {
   load({{"files.in", " \r\n\t\n"}});
   EXPECT_EQ(set->file_count, 0);

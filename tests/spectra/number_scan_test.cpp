@@ -3,15 +3,37 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
+
+#include "spectra/text_reader.h"
 
 namespace tellmar {
 namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
+
+// `text` as a file, read back from its start.
+FilePointer file_of(const std::string& text) {
+  FilePointer file(std::tmpfile());
+  if (file) {
+    std::fwrite(text.data(), 1, text.size(), file.get());
+    std::rewind(file.get());
+  }
+  return file;
+}
+
+// The first scan of `text` from a file, through the quick path inside the block.
+ScanResult scan_file(const std::string& text) {
+  const FilePointer file = file_of(text);
+  if (!file) return {};
+  TextReader in(file.get());
+  return scan_number(in);
+}
 
 struct Row {
   const char* text;
@@ -39,6 +61,8 @@ TEST(ScanNumber, TakesTheLongestNumberAndLeavesTheRest) {
       {"10,5",                      true,   10,                       2},
       {"1.2.3",                     true,   1.2,                      3},
       {"007",                       true,   7,                        3},
+      {"1234567:9",                 true,   1234567,                  7},  // ':' and '/' sit beside the digits
+      {"12345678/9",                true,   12345678,                 8},
       {"0.000",                     true,   0,                        5},
       {"-0",                        true,   -0.0,                     2},
       {"1\r\n",                     true,   1,                        1},
@@ -69,12 +93,51 @@ TEST(ScanNumber, TakesTheLongestNumberAndLeavesTheRest) {
       // clang-format on
   };
   for (const Row& r : rows) {
-    const ScanResult result = scan_number(r.text);
-    EXPECT_EQ(result.read, r.read) << r.text;
-    EXPECT_EQ(result.consumed, static_cast<std::uint64_t>(r.consumed)) << r.text;
-    if (r.read) {
-      EXPECT_EQ(result.value, r.value) << r.text;
-      EXPECT_EQ(std::signbit(result.value), std::signbit(r.value)) << r.text;
+    for (const ScanResult& result : {scan_number(r.text), scan_file(r.text)}) {
+      EXPECT_EQ(result.read, r.read) << r.text;
+      EXPECT_EQ(result.consumed, static_cast<std::uint64_t>(r.consumed)) << r.text;
+      if (r.read) {
+        EXPECT_EQ(result.value, r.value) << r.text;
+        EXPECT_EQ(std::signbit(result.value), std::signbit(r.value)) << r.text;
+      }
+    }
+  }
+}
+
+// Each text is read from a file in blocks of every size from one byte to past its length, so
+// that each number ends exactly at a block's end once and runs across one for the others.
+TEST(ScanNumber, ReadsTheSameAcrossBlockEnds) {
+  struct Text {
+    std::string text;
+    std::vector<double> values;
+  };
+  const std::vector<Text> rows = {
+      // clang-format off
+      {"12 3.5\n",                          {12, 3.5}},
+      {"12345678 87654321",                 {12345678, 87654321}},  // eight digits at a time
+      {"1234567890123456789 1.25",          {1234567890123456789.0, 1.25}},
+      {"-1.5e-3\t+2E+2",                    {-0.0015, 200}},
+      {"1e 1e- 5. .5",                      {1, 1, 5, 0.5}},
+      {"0.000000000000000000001 7",         {1e-21, 7}},  // more than 19 digits: the careful way
+      {"1e-00001 2e000002",                 {0.1, 200}},  // a long exponent: the careful way
+      {"123456789012345678901234567890 0",  {123456789012345678901234567890.0, 0}},
+      {"10 1\r\n20 2\r\n",                  {10, 1, 20, 2}},
+      {"5 - 6",                             {5}},  // the bare sign ends the numbers
+      // clang-format on
+  };
+  for (const Text& r : rows) {
+    for (std::size_t block = 1; block <= r.text.size() + 1; ++block) {
+      const FilePointer file = file_of(r.text);
+      ASSERT_TRUE(file);
+      TextReader in(file.get(), block);
+      std::vector<double> values;
+      for (;;) {
+        in.skip_space();
+        const ScanResult result = scan_number(in);
+        if (!result.read) break;
+        values.push_back(result.value);
+      }
+      EXPECT_EQ(values, r.values) << r.text << " in blocks of " << block;
     }
   }
 }
@@ -97,11 +160,13 @@ TEST(ScanNumber, LongTextsRoundExactly) {
 }
 
 // The C library's strtod is correctly rounding on this platform: on text both accept alike,
-// the values must be the same double.
+// the values must be the same double, from memory and from one file of all the texts.
 TEST(ScanNumber, MatchesStrtodOnDecimalText) {
   std::mt19937_64 random(7);
   const int count = std::getenv("TELLMAR_SLOW_TESTS") != nullptr ? 2'000'000 : 100'000;
   const char* const digits = "0123456789";
+  std::string all;
+  std::vector<double> values;
   for (int i = 0; i < count; ++i) {
     std::string text;
     if (random() % 2 != 0) text += random() % 2 != 0 ? '-' : '+';
@@ -121,6 +186,18 @@ TEST(ScanNumber, MatchesStrtodOnDecimalText) {
     ASSERT_TRUE(result.read) << text;
     ASSERT_EQ(result.consumed, static_cast<std::uint64_t>(end - text.c_str())) << text;
     ASSERT_EQ(result.value, expected) << text;
+    all += text + (i % 3 == 0 ? "\r\n" : " ");
+    values.push_back(expected);
+  }
+  const FilePointer file = file_of(all);
+  ASSERT_TRUE(file);
+  TextReader in(file.get());
+  for (const double expected : values) {
+    in.skip_space();
+    const std::uint64_t start = in.offset();
+    const ScanResult result = scan_number(in);
+    ASSERT_TRUE(result.read) << all.substr(start, 50);
+    ASSERT_EQ(result.value, expected) << all.substr(start, 50);
   }
 }
 

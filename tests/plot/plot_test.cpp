@@ -666,7 +666,7 @@ TEST(PlotSvg, NoTextOverlapsTheCurvesOrOtherText) {
       {11,  20,  2000, 1e-3,  0.1,  4,  "b.txt",   "",        "g\u00b2/Hz"},
       {400, 1,   1e5,  1e-12, 1e3,  30, long_text, "T",       "(m/s\u00b2)\u00b2/Hz"},
       {400, 20,  2000, 0.01,  0.02, 4,  "c.txt",   "",        ""},
-      {2,   1,   1e5,  1e-300, 1e300, 4, "d.txt",  "",        "g\u00b2/Hz"},  // far past the design range
+      {2,   1,   1e5,  1e-300, 1e300, 4, "d.txt",  "",        "g\u00b2/Hz"},  // far past 1e-12 to 1e3
       {2,   0.001, 1e-3, 1,   1,    4,  "e.txt",   "",        "g\u00b2/Hz"},
       // clang-format on
   };

@@ -18,4 +18,7 @@ void add_table_command(CLI::App& app);
 /// grms: the rms of each file and each statistic, overall and by band.
 void add_grms_command(CLI::App& app);
 
+/// plot: every curve and the statistics on log-log axes, as one SVG picture.
+void add_plot_command(CLI::App& app);
+
 }  // namespace tellmar

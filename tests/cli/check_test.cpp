@@ -281,6 +281,19 @@ TEST(Check, WritesTheReportWhereAsked) {
   EXPECT_EQ(report, expected);
 }
 
+// A device is written in place: renamed over, it would be gone (and the test runs as root).
+TEST(Check, WritesIntoADeviceWithoutReplacingIt) {
+  if (testing::through_runner()) GTEST_SKIP() << "no /dev/stdout for a Windows program";
+  const testing::TempDir dir;
+  dir.write("a.txt", ABC);
+  std::filesystem::create_symlink("/dev/stdout", dir.path() / "out");
+  const testing::StatsRun run = testing::run_stats(dir.path(), {"a.txt", "-o", "out"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out,
+            "a.txt: 3 points, 10 to 30 Hz, step 10 Hz\ntellmar would complete: 1 file, 3 points\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "out"));
+}
+
 // cmd.exe leaves wildcards to the program; a POSIX shell expands them before it starts.
 TEST(Check, ExpandsWildcardsOnWindows) {
   if (!testing::through_runner()) GTEST_SKIP() << "the shell expands wildcards here";

@@ -175,67 +175,41 @@ int widest_exponent_label(Decades decades) {
                                                                                    : decades.high;
 }
 
-// One pixel column's lowest and highest value (highest and lowest y) and where they stand.
-struct Extremes {
-  std::size_t first_index;
-  double first_x;
-  double top_y;
-  std::size_t top_index;
-  double top_x;
-  double bottom_y;
-  std::size_t bottom_index;
-  double bottom_x;
-  std::size_t last_index;
-  double last_x;
+// The points of one pixel column, first..last, all drawable across; `after_gap`: a point that
+// cannot be drawn lies between them and the column before, so the line breaks there.
+struct Column {
+  std::size_t first;
+  std::size_t last;
+  bool after_gap;
 };
 
-// Walks the drawable runs of a line, column by column; `column` px wide.
-class ColumnWalk {
- public:
-  ColumnWalk(const Axes& on_axes, double width) : axes(on_axes), column(width) {}
-
-  // Calls on_column(extremes) for each column of the run and on_break() after each run.
-  // `x`: the points' places across, not a number where a frequency cannot be drawn.
-  template <class OnColumn, class OnBreak>
-  void walk(std::span<const double> x, std::span<const double> amplitude, OnColumn on_column,
-            OnBreak on_break) const {
-    Extremes open{};
-    bool in_column = false;
-    long open_column = 0;
-    const std::size_t count = std::min(x.size(), amplitude.size());
-    for (std::size_t i = 0; i < count; ++i) {
-      if (!std::isfinite(x[i]) || !drawable(1, amplitude[i])) {
-        if (in_column) {
-          on_column(open);
-          in_column = false;
-          on_break();
-        }
-        continue;
-      }
-      const double y = axes.y_of(amplitude[i]);
-      const auto index = static_cast<long>(std::floor((x[i] - axes.left) / column));
-      if (in_column && index == open_column) {
-        if (y < open.top_y) open.top_y = y, open.top_index = i, open.top_x = x[i];
-        if (y > open.bottom_y) open.bottom_y = y, open.bottom_index = i, open.bottom_x = x[i];
-        open.last_index = i;
-        open.last_x = x[i];
-        continue;
-      }
-      if (in_column) on_column(open);
-      open = Extremes{i, x[i], y, i, x[i], y, i, x[i], i, x[i]};
-      in_column = true;
-      open_column = index;
+// The columns, `width` px wide, that the points at `x` fall in (`x` not a number: the point
+// cannot be drawn). They depend only on the frequencies, so curves on one frequency axis share
+// them.
+std::vector<Column> columns_of(const Axes& axes, std::span<const double> x, double width) {
+  std::vector<Column> columns;
+  bool gap = false;
+  long open_column = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    if (!std::isfinite(x[i])) {
+      gap = !columns.empty();
+      continue;
     }
-    if (in_column) {
-      on_column(open);
-      on_break();
+    const auto index = static_cast<long>(std::floor((x[i] - axes.left) / width));
+    if (!columns.empty() && !gap && index == open_column) {
+      columns.back().last = i;
+      continue;
     }
+    columns.push_back({i, i, gap});
+    gap = false;
+    open_column = index;
   }
+  return columns;
+}
 
- private:
-  const Axes& axes;
-  double column;
-};
+bool drawable_amplitude(double amplitude) {
+  return amplitude > 0 && amplitude <= std::numeric_limits<double>::max();
+}
 
 // Each frequency's place across; not a number for one that cannot be drawn.
 std::vector<double> x_positions(const Axes& axes, std::span<const double> frequency) {
@@ -247,13 +221,18 @@ std::vector<double> x_positions(const Axes& axes, std::span<const double> freque
   return x;
 }
 
-// The path data of one line at `column` px per column: each run of drawable points one
-// polyline through each column's extremes in their order.
-std::string line_path(const Axes& axes, double column, std::span<const double> x,
+// The path data of one line through `columns` of the places `x`: each run of drawable points
+// one polyline through each column's lowest and highest value, in their order. A value that
+// cannot be drawn breaks the line, also inside a column. The extremes are found by comparing
+// amplitudes (the logarithm keeps their order), so only they are placed on the axis: at full
+// capacity (bench/make_bench_data.py 400 x 2000) a logarithm per point cost 100 M instructions.
+std::string line_path(const Axes& axes, std::span<const Column> columns, std::span<const double> x,
                       std::span<const double> amplitude) {
   Polyline path;
   bool in_run = false;
-  const auto add = [&](double across, double down) {
+  const auto add = [&](std::size_t i) {
+    const double across = x[i];
+    const double down = axes.y_of(amplitude[i]);
     if (in_run) {
       path.line_to(across, down);
     } else {
@@ -261,19 +240,26 @@ std::string line_path(const Axes& axes, double column, std::span<const double> x
       in_run = true;
     }
   };
-  ColumnWalk(axes, column)
-      .walk(
-          x, amplitude,
-          [&](const Extremes& extremes) {
-            if (extremes.top_index <= extremes.bottom_index) {
-              add(extremes.top_x, extremes.top_y);
-              add(extremes.bottom_x, extremes.bottom_y);
-            } else {
-              add(extremes.bottom_x, extremes.bottom_y);
-              add(extremes.top_x, extremes.top_y);
-            }
-          },
-          [&] { in_run = false; });
+  for (const Column& column : columns) {
+    if (column.after_gap) in_run = false;
+    const std::size_t last = std::min(column.last + 1, amplitude.size());
+    for (std::size_t i = column.first; i < last;) {
+      if (!drawable_amplitude(amplitude[i])) {
+        in_run = false;
+        ++i;
+        continue;
+      }
+      // first the highest value, then the lowest, where ties keep the earlier point
+      std::size_t top = i;
+      std::size_t bottom = i;
+      for (++i; i < last && drawable_amplitude(amplitude[i]); ++i) {
+        if (amplitude[i] > amplitude[top]) top = i;
+        if (amplitude[i] < amplitude[bottom]) bottom = i;
+      }
+      add(std::min(top, bottom));
+      if (top != bottom) add(std::max(top, bottom));
+    }
+  }
   return path.finish();
 }
 
@@ -295,6 +281,7 @@ std::string band_path(const Axes& axes, const PlotStatistic& lower, const PlotSt
   std::vector<Span> run;
   Polyline path;
   const auto close_run = [&] {
+    if (run.empty()) return;
     path.move_to(run.front().first_x, run.front().top_y);
     for (const Span& span : run) {
       path.line_to(span.first_x, span.top_y);
@@ -307,17 +294,17 @@ std::string band_path(const Axes& axes, const PlotStatistic& lower, const PlotSt
     path.close();
     run.clear();
   };
-  // The upper line's columns give the spans; the lower line's lowest value in each is added.
-  ColumnWalk(axes, 1).walk(
-      x, upper.amplitude,
-      [&](const Extremes& extremes) {
-        double bottom_y = -HUGE_VAL;
-        for (std::size_t i = extremes.first_index; i <= extremes.last_index; ++i) {
-          bottom_y = std::max(bottom_y, axes.y_of(lower.amplitude[i]));
-        }
-        run.push_back({extremes.first_x, extremes.last_x, extremes.top_y, bottom_y});
-      },
-      close_run);
+  for (const Column& column : columns_of(axes, x, 1)) {
+    if (column.after_gap) close_run();
+    double top = 0;
+    double bottom = HUGE_VAL;
+    for (std::size_t i = column.first; i <= column.last; ++i) {
+      top = std::max(top, upper.amplitude[i]);
+      bottom = std::min(bottom, lower.amplitude[i]);
+    }
+    run.push_back({x[column.first], x[column.last], axes.y_of(top), axes.y_of(bottom)});
+  }
+  close_run();
   return path.finish();
 }
 
@@ -488,19 +475,22 @@ std::string plot_svg(const PlotData& data) {
   }
 
   // Curves: the narrowest columns whose path data stays within the budget.
-  // Files that agree usually have the very same frequencies: their places are found once.
+  // Files that agree usually have the very same frequencies: their places and columns are
+  // found once.
   std::vector<std::string> curve_paths(data.curves.size());
-  for (double column = 1;; ++column) {
+  for (double column_width = 1;; ++column_width) {
     std::size_t bytes = 0;
     const std::vector<double>* placed = nullptr;
     std::vector<double> x;
+    std::vector<Column> columns;
     for (std::size_t c = 0; c < data.curves.size(); ++c) {
       const PlotCurve& one = data.curves[c];
       if (placed == nullptr || *placed != one.frequency) {
         x = x_positions(axes, one.frequency);
+        columns = columns_of(axes, x, column_width);
         placed = &one.frequency;
       }
-      curve_paths[c] = line_path(axes, column, x, one.amplitude);
+      curve_paths[c] = line_path(axes, columns, x, one.amplitude);
       bytes += curve_paths[c].size();
     }
     if (bytes <= PLOT_CURVE_BYTES) break;
@@ -521,9 +511,10 @@ std::string plot_svg(const PlotData& data) {
       "stroke-linecap=\"round\">\n";
   for (std::size_t s = 0; s < data.statistics.size(); ++s) {
     const PlotStatistic& statistic = data.statistics[s];
+    const std::vector<double> x = x_positions(axes, statistic.frequency);
     svg += "<path" + styles[s] + " d=\"" +
-           line_path(axes, 1, x_positions(axes, statistic.frequency), statistic.amplitude) +
-           "\"><title>" + xml_escaped(statistic.name) + "</title></path>\n";
+           line_path(axes, columns_of(axes, x, 1), x, statistic.amplitude) + "\"><title>" +
+           xml_escaped(statistic.name) + "</title></path>\n";
   }
   svg += "</g>\n";
 

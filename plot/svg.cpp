@@ -1,6 +1,8 @@
 #include "plot/svg.h"
 
+#include <array>
 #include <cassert>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -13,22 +15,35 @@ static constexpr char HEX_DIGITS[] = "0123456789abcdef";
 static std::int64_t tenths_of(double value) {
   // requires a finite value within the picture; layout keeps every coordinate there
   assert(std::isfinite(value) && std::fabs(value) < 1e12);
-  return std::llround(value * 10);
+  // llround without the library call: the fraction left by truncation decides, exactly
+  const double scaled = value * 10;
+  auto tenths = static_cast<std::int64_t>(scaled);
+  const double fraction = scaled - static_cast<double>(tenths);
+  if (fraction >= 0.5) ++tenths;
+  if (fraction <= -0.5) --tenths;
+  return tenths;
 }
 
 // tenths 123 -> "12.3", 5 -> ".5", -25 -> "-2.5", 1000 -> "100", 0 -> "0"
+// Written in place, without a string of its own: the curves' path data holds about 1.7 million
+// numbers at full capacity (bench/make_bench_data.py 400 x 2000: 81 M instructions with
+// std::to_string, 12 M like this).
 static void append_tenths(std::string& out, std::int64_t tenths) {
+  std::array<char, 24> buffer{};
+  char* end = buffer.data();
   if (tenths < 0) {
-    out += '-';
+    *end++ = '-';
     tenths = -tenths;
   }
   const std::int64_t whole = tenths / 10;
   const auto tenth = static_cast<char>('0' + tenths % 10);
-  if (whole != 0 || tenth == '0') out += std::to_string(whole);
+  if (whole != 0 || tenth == '0')
+    end = std::to_chars(end, buffer.data() + buffer.size(), whole).ptr;
   if (tenth != '0') {
-    out += '.';
-    out += tenth;
+    *end++ = '.';
+    *end++ = tenth;
   }
+  out.append(buffer.data(), end);
 }
 
 std::string pixels(double value) {

@@ -492,6 +492,7 @@ std::string plot_svg(const PlotData& data) {
       }
       curve_paths[c] = line_path(axes, columns, x, one.amplitude);
       bytes += curve_paths[c].size();
+      if (bytes > PLOT_CURVE_BYTES) break;  // these columns are too narrow
     }
     if (bytes <= PLOT_CURVE_BYTES) break;
   }

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <span>
 #include <string>
@@ -74,8 +75,10 @@ std::string four_digits(double value) {
   return {buffer.data(), result.ptr};
 }
 
+// Positive and finite: not a number fails both comparisons.
 bool drawable(double frequency, double amplitude) {
-  return std::isfinite(frequency) && frequency > 0 && std::isfinite(amplitude) && amplitude > 0;
+  constexpr double LARGEST = std::numeric_limits<double>::max();
+  return frequency > 0 && frequency <= LARGEST && amplitude > 0 && amplitude <= LARGEST;
 }
 
 double power_of_ten(int exponent) { return std::pow(10.0, exponent); }
@@ -207,8 +210,9 @@ std::vector<Column> columns_of(const Axes& axes, std::span<const double> x, doub
   return columns;
 }
 
-bool drawable_amplitude(double amplitude) {
-  return amplitude > 0 && amplitude <= std::numeric_limits<double>::max();
+bool same_bits(std::span<const double> a, std::span<const double> b) {
+  return a.size() == b.size() &&
+         (a.empty() || std::memcmp(a.data(), b.data(), a.size_bytes()) == 0);
 }
 
 // Each frequency's place across; not a number for one that cannot be drawn.
@@ -244,7 +248,7 @@ std::string line_path(const Axes& axes, std::span<const Column> columns, std::sp
     if (column.after_gap) in_run = false;
     const std::size_t last = std::min(column.last + 1, amplitude.size());
     for (std::size_t i = column.first; i < last;) {
-      if (!drawable_amplitude(amplitude[i])) {
+      if (!drawable(1, amplitude[i])) {
         in_run = false;
         ++i;
         continue;
@@ -252,7 +256,7 @@ std::string line_path(const Axes& axes, std::span<const Column> columns, std::sp
       // first the highest value, then the lowest, where ties keep the earlier point
       std::size_t top = i;
       std::size_t bottom = i;
-      for (++i; i < last && drawable_amplitude(amplitude[i]); ++i) {
+      for (++i; i < last && drawable(1, amplitude[i]); ++i) {
         if (amplitude[i] > amplitude[top]) top = i;
         if (amplitude[i] < amplitude[bottom]) bottom = i;
       }
@@ -475,22 +479,26 @@ std::string plot_svg(const PlotData& data) {
   }
 
   // Curves: the narrowest columns whose path data stays within the budget.
-  // Files that agree usually have the very same frequencies: their places and columns are
-  // found once.
+  // Files that agree usually have the very same frequencies, bit for bit: the places and
+  // columns of such a frequency axis are found once.
+  std::vector<std::vector<double>> places;  // each frequency axis's
+  std::vector<std::size_t> axis_of(data.curves.size());
+  for (std::size_t c = 0; c < data.curves.size(); ++c) {
+    if (c == 0 || !same_bits(data.curves[c].frequency, data.curves[c - 1].frequency)) {
+      places.push_back(x_positions(axes, data.curves[c].frequency));
+    }
+    axis_of[c] = places.size() - 1;
+  }
   std::vector<std::string> curve_paths(data.curves.size());
   for (double column_width = 1;; ++column_width) {
+    std::vector<std::vector<Column>> columns;
+    for (const std::vector<double>& x : places) {
+      columns.push_back(columns_of(axes, x, column_width));
+    }
     std::size_t bytes = 0;
-    const std::vector<double>* placed = nullptr;
-    std::vector<double> x;
-    std::vector<Column> columns;
     for (std::size_t c = 0; c < data.curves.size(); ++c) {
-      const PlotCurve& one = data.curves[c];
-      if (placed == nullptr || *placed != one.frequency) {
-        x = x_positions(axes, one.frequency);
-        columns = columns_of(axes, x, column_width);
-        placed = &one.frequency;
-      }
-      curve_paths[c] = line_path(axes, columns, x, one.amplitude);
+      const std::size_t axis = axis_of[c];
+      curve_paths[c] = line_path(axes, columns[axis], places[axis], data.curves[c].amplitude);
       bytes += curve_paths[c].size();
       if (bytes > PLOT_CURVE_BYTES) break;  // these columns are too narrow
     }

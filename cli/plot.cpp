@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <span>
 #include <string>
@@ -35,7 +36,8 @@ struct PlotOptions {
 // A message that does not stop the command.
 void say(const std::string& line) { std::fprintf(stderr, "tellmar-stats: %s\n", line.c_str()); }
 
-bool drawable(double value) { return std::isfinite(value) && value > 0; }
+// Positive and finite: not a number fails both comparisons.
+bool drawable(double value) { return value > 0 && value <= std::numeric_limits<double>::max(); }
 
 // How many points of `values` cannot be drawn, and the first of them.
 struct Gaps {

@@ -135,8 +135,7 @@ Axes axes_for(const PlotData& data) {
   double high_frequency = -HUGE_VAL;
   double low_amplitude = HUGE_VAL;
   double high_amplitude = -HUGE_VAL;
-  const auto take = [&](const std::vector<double>& frequency,
-                        const std::vector<double>& amplitude) {
+  const auto take = [&](std::span<const double> frequency, std::span<const double> amplitude) {
     const std::size_t count = std::min(frequency.size(), amplitude.size());
     for (std::size_t i = 0; i < count; ++i) {
       if (!drawable(frequency[i], amplitude[i])) continue;

@@ -230,7 +230,7 @@ std::vector<double> x_positions(const Axes& axes, std::span<const double> freque
 // amplitudes (the logarithm keeps their order), so only they are placed on the axis, and each
 // place found is kept in `down` (not a number: not yet found) for wider columns, whose extremes
 // are mostly among the narrower ones'. At full capacity (bench/make_bench_data.py 400 x 2000,
-// two widths tried) a logarithm per point and width costs 200 M instructions, this way 22 M.
+// two widths tried) a logarithm per point and width costs 135 M instructions, this way 22 M.
 std::string line_path(const Axes& axes, std::span<const Column> columns, std::span<const double> x,
                       std::span<const double> amplitude, std::span<double> down) {
   Polyline path;
@@ -496,6 +496,7 @@ std::string plot_svg(const PlotData& data) {
   std::vector<std::string> curve_paths(data.curves.size());
   for (double column_width = 1;; ++column_width) {
     std::vector<std::vector<Column>> columns;
+    columns.reserve(places.size());
     for (const std::vector<double>& x : places) {
       columns.push_back(columns_of(axes, x, column_width));
     }

@@ -201,9 +201,9 @@ void Polyline::move_to(double x, double y) {
   points_in_polyline = 1;
 }
 
-// The curves' path data holds about 850 000 points at full capacity (bench/make_bench_data.py
-// 400 x 2000), each point's text is written in place and added at once: 150 M instructions with
-// a std::string per number, 60 M like this.
+// Each point's text is written in place and added at once: at full capacity
+// (bench/make_bench_data.py 400 x 2000, about 370 000 points written) a point costs about 170
+// instructions so, 360 with a std::string per number and std::llround.
 void Polyline::line_to(double x, double y) {
   // requires a polyline begun by move_to
   assert(points_in_polyline > 0);

@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <span>
 #include <string>
@@ -35,7 +36,8 @@ struct PlotOptions {
 // A message that does not stop the command.
 void say(const std::string& line) { std::fprintf(stderr, "tellmar-stats: %s\n", line.c_str()); }
 
-bool drawable(double value) { return std::isfinite(value) && value > 0; }
+// Positive and finite: not a number fails both comparisons.
+bool drawable(double value) { return value > 0 && value <= std::numeric_limits<double>::max(); }
 
 // How many points of `values` cannot be drawn, and the first of them.
 struct Gaps {
@@ -126,9 +128,7 @@ void run_plot(const PlotOptions& options) {
     const auto frequency = std::span(set.frequency[file]).first(points);
     const auto amplitude = std::span(set.amplitude[file]).first(points);
     say_where_curve_breaks(campaign, f, frequency, amplitude);
-    data.curves.push_back({campaign.files[file].name,
-                           {frequency.begin(), frequency.end()},
-                           {amplitude.begin(), amplitude.end()}});
+    data.curves.push_back({campaign.files[file].name, frequency, amplitude});
   }
   const auto frequency = std::span(set.frequency[0]).first(points);
   const auto columns = compute_statistics(set, chosen.statistics, chosen.level);
@@ -138,10 +138,7 @@ void run_plot(const PlotOptions& options) {
     // The legend's grms as the grms command gives it; none where it cannot be taken.
     const Grms grms = compute_grms(frequency, columns[s], {}, Integration::loglog);
     const bool complete = grms.bad_point < 0 && gaps_of(frequency, columns[s]).count == 0;
-    data.statistics.push_back({statistic.name,
-                               role_of(statistic.kind),
-                               {frequency.begin(), frequency.end()},
-                               columns[s],
+    data.statistics.push_back({statistic.name, role_of(statistic.kind), frequency, columns[s],
                                complete ? grms.total : std::nan("")});
   }
   // Exact bytes: the same picture on every system.

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <span>
 #include <string>
@@ -74,8 +75,10 @@ std::string four_digits(double value) {
   return {buffer.data(), result.ptr};
 }
 
+// Positive and finite: not a number fails both comparisons.
 bool drawable(double frequency, double amplitude) {
-  return std::isfinite(frequency) && frequency > 0 && std::isfinite(amplitude) && amplitude > 0;
+  constexpr double LARGEST = std::numeric_limits<double>::max();
+  return frequency > 0 && frequency <= LARGEST && amplitude > 0 && amplitude <= LARGEST;
 }
 
 double power_of_ten(int exponent) { return std::pow(10.0, exponent); }
@@ -132,8 +135,7 @@ Axes axes_for(const PlotData& data) {
   double high_frequency = -HUGE_VAL;
   double low_amplitude = HUGE_VAL;
   double high_amplitude = -HUGE_VAL;
-  const auto take = [&](const std::vector<double>& frequency,
-                        const std::vector<double>& amplitude) {
+  const auto take = [&](std::span<const double> frequency, std::span<const double> amplitude) {
     const std::size_t count = std::min(frequency.size(), amplitude.size());
     for (std::size_t i = 0; i < count; ++i) {
       if (!drawable(frequency[i], amplitude[i])) continue;
@@ -175,67 +177,42 @@ int widest_exponent_label(Decades decades) {
                                                                                    : decades.high;
 }
 
-// One pixel column's lowest and highest value (highest and lowest y) and where they stand.
-struct Extremes {
-  std::size_t first_index;
-  double first_x;
-  double top_y;
-  std::size_t top_index;
-  double top_x;
-  double bottom_y;
-  std::size_t bottom_index;
-  double bottom_x;
-  std::size_t last_index;
-  double last_x;
+// The points of one pixel column, first..last, all drawable across; `after_gap`: a point that
+// cannot be drawn lies between them and the column before, so the line breaks there.
+struct Column {
+  std::size_t first;
+  std::size_t last;
+  bool after_gap;
 };
 
-// Walks the drawable runs of a line, column by column; `column` px wide.
-class ColumnWalk {
- public:
-  ColumnWalk(const Axes& on_axes, double width) : axes(on_axes), column(width) {}
-
-  // Calls on_column(extremes) for each column of the run and on_break() after each run.
-  // `x`: the points' places across, not a number where a frequency cannot be drawn.
-  template <class OnColumn, class OnBreak>
-  void walk(std::span<const double> x, std::span<const double> amplitude, OnColumn on_column,
-            OnBreak on_break) const {
-    Extremes open{};
-    bool in_column = false;
-    long open_column = 0;
-    const std::size_t count = std::min(x.size(), amplitude.size());
-    for (std::size_t i = 0; i < count; ++i) {
-      if (!std::isfinite(x[i]) || !drawable(1, amplitude[i])) {
-        if (in_column) {
-          on_column(open);
-          in_column = false;
-          on_break();
-        }
-        continue;
-      }
-      const double y = axes.y_of(amplitude[i]);
-      const auto index = static_cast<long>(std::floor((x[i] - axes.left) / column));
-      if (in_column && index == open_column) {
-        if (y < open.top_y) open.top_y = y, open.top_index = i, open.top_x = x[i];
-        if (y > open.bottom_y) open.bottom_y = y, open.bottom_index = i, open.bottom_x = x[i];
-        open.last_index = i;
-        open.last_x = x[i];
-        continue;
-      }
-      if (in_column) on_column(open);
-      open = Extremes{i, x[i], y, i, x[i], y, i, x[i], i, x[i]};
-      in_column = true;
-      open_column = index;
+// The columns, `width` px wide, that the points at `x` fall in (`x` not a number: the point
+// cannot be drawn). They depend only on the frequencies, so curves on one frequency axis share
+// them.
+std::vector<Column> columns_of(const Axes& axes, std::span<const double> x, double width) {
+  std::vector<Column> columns;
+  bool gap = false;
+  long open_column = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    if (!std::isfinite(x[i])) {
+      gap = !columns.empty();
+      continue;
     }
-    if (in_column) {
-      on_column(open);
-      on_break();
+    const auto index = static_cast<long>(std::floor((x[i] - axes.left) / width));
+    if (!columns.empty() && !gap && index == open_column) {
+      columns.back().last = i;
+      continue;
     }
+    columns.push_back({i, i, gap});
+    gap = false;
+    open_column = index;
   }
+  return columns;
+}
 
- private:
-  const Axes& axes;
-  double column;
-};
+bool same_bits(std::span<const double> a, std::span<const double> b) {
+  return a.size() == b.size() &&
+         (a.empty() || std::memcmp(a.data(), b.data(), a.size_bytes()) == 0);
+}
 
 // Each frequency's place across; not a number for one that cannot be drawn.
 std::vector<double> x_positions(const Axes& axes, std::span<const double> frequency) {
@@ -247,33 +224,46 @@ std::vector<double> x_positions(const Axes& axes, std::span<const double> freque
   return x;
 }
 
-// The path data of one line at `column` px per column: each run of drawable points one
-// polyline through each column's extremes in their order.
-std::string line_path(const Axes& axes, double column, std::span<const double> x,
-                      std::span<const double> amplitude) {
+// The path data of one line through `columns` of the places `x`: each run of drawable points
+// one polyline through each column's lowest and highest value, in their order. A value that
+// cannot be drawn breaks the line, also inside a column. The extremes are found by comparing
+// amplitudes (the logarithm keeps their order), so only they are placed on the axis, and each
+// place found is kept in `down` (not a number: not yet found) for wider columns, whose extremes
+// are mostly among the narrower ones'. At full capacity (bench/make_bench_data.py 400 x 2000,
+// two widths tried) a logarithm per point and width costs 135 M instructions, this way 22 M.
+std::string line_path(const Axes& axes, std::span<const Column> columns, std::span<const double> x,
+                      std::span<const double> amplitude, std::span<double> down) {
   Polyline path;
   bool in_run = false;
-  const auto add = [&](double across, double down) {
+  const auto add = [&](std::size_t i) {
+    if (std::isnan(down[i])) down[i] = axes.y_of(amplitude[i]);
     if (in_run) {
-      path.line_to(across, down);
+      path.line_to(x[i], down[i]);
     } else {
-      path.move_to(across, down);
+      path.move_to(x[i], down[i]);
       in_run = true;
     }
   };
-  ColumnWalk(axes, column)
-      .walk(
-          x, amplitude,
-          [&](const Extremes& extremes) {
-            if (extremes.top_index <= extremes.bottom_index) {
-              add(extremes.top_x, extremes.top_y);
-              add(extremes.bottom_x, extremes.bottom_y);
-            } else {
-              add(extremes.bottom_x, extremes.bottom_y);
-              add(extremes.top_x, extremes.top_y);
-            }
-          },
-          [&] { in_run = false; });
+  for (const Column& column : columns) {
+    if (column.after_gap) in_run = false;
+    const std::size_t last = std::min(column.last + 1, amplitude.size());
+    for (std::size_t i = column.first; i < last;) {
+      if (!drawable(1, amplitude[i])) {
+        in_run = false;
+        ++i;
+        continue;
+      }
+      // first the highest value, then the lowest, where ties keep the earlier point
+      std::size_t top = i;
+      std::size_t bottom = i;
+      for (++i; i < last && drawable(1, amplitude[i]); ++i) {
+        if (amplitude[i] > amplitude[top]) top = i;
+        if (amplitude[i] < amplitude[bottom]) bottom = i;
+      }
+      add(std::min(top, bottom));
+      if (top != bottom) add(std::max(top, bottom));
+    }
+  }
   return path.finish();
 }
 
@@ -295,6 +285,7 @@ std::string band_path(const Axes& axes, const PlotStatistic& lower, const PlotSt
   std::vector<Span> run;
   Polyline path;
   const auto close_run = [&] {
+    if (run.empty()) return;
     path.move_to(run.front().first_x, run.front().top_y);
     for (const Span& span : run) {
       path.line_to(span.first_x, span.top_y);
@@ -307,17 +298,17 @@ std::string band_path(const Axes& axes, const PlotStatistic& lower, const PlotSt
     path.close();
     run.clear();
   };
-  // The upper line's columns give the spans; the lower line's lowest value in each is added.
-  ColumnWalk(axes, 1).walk(
-      x, upper.amplitude,
-      [&](const Extremes& extremes) {
-        double bottom_y = -HUGE_VAL;
-        for (std::size_t i = extremes.first_index; i <= extremes.last_index; ++i) {
-          bottom_y = std::max(bottom_y, axes.y_of(lower.amplitude[i]));
-        }
-        run.push_back({extremes.first_x, extremes.last_x, extremes.top_y, bottom_y});
-      },
-      close_run);
+  for (const Column& column : columns_of(axes, x, 1)) {
+    if (column.after_gap) close_run();
+    double top = 0;
+    double bottom = HUGE_VAL;
+    for (std::size_t i = column.first; i <= column.last; ++i) {
+      top = std::max(top, upper.amplitude[i]);
+      bottom = std::min(bottom, lower.amplitude[i]);
+    }
+    run.push_back({x[column.first], x[column.last], axes.y_of(top), axes.y_of(bottom)});
+  }
+  close_run();
   return path.finish();
 }
 
@@ -488,20 +479,34 @@ std::string plot_svg(const PlotData& data) {
   }
 
   // Curves: the narrowest columns whose path data stays within the budget.
-  // Files that agree usually have the very same frequencies: their places are found once.
+  // Files that agree usually have the very same frequencies, bit for bit: the places and
+  // columns of such a frequency axis are found once.
+  std::vector<std::vector<double>> places;  // each frequency axis's
+  std::vector<std::size_t> axis_of(data.curves.size());
+  for (std::size_t c = 0; c < data.curves.size(); ++c) {
+    if (c == 0 || !same_bits(data.curves[c].frequency, data.curves[c - 1].frequency)) {
+      places.push_back(x_positions(axes, data.curves[c].frequency));
+    }
+    axis_of[c] = places.size() - 1;
+  }
+  std::vector<std::vector<double>> downs;
+  for (const PlotCurve& one : data.curves) {
+    downs.emplace_back(one.amplitude.size(), std::numeric_limits<double>::quiet_NaN());
+  }
   std::vector<std::string> curve_paths(data.curves.size());
-  for (double column = 1;; ++column) {
+  for (double column_width = 1;; ++column_width) {
+    std::vector<std::vector<Column>> columns;
+    columns.reserve(places.size());
+    for (const std::vector<double>& x : places) {
+      columns.push_back(columns_of(axes, x, column_width));
+    }
     std::size_t bytes = 0;
-    const std::vector<double>* placed = nullptr;
-    std::vector<double> x;
     for (std::size_t c = 0; c < data.curves.size(); ++c) {
-      const PlotCurve& one = data.curves[c];
-      if (placed == nullptr || *placed != one.frequency) {
-        x = x_positions(axes, one.frequency);
-        placed = &one.frequency;
-      }
-      curve_paths[c] = line_path(axes, column, x, one.amplitude);
+      const std::size_t axis = axis_of[c];
+      curve_paths[c] =
+          line_path(axes, columns[axis], places[axis], data.curves[c].amplitude, downs[c]);
       bytes += curve_paths[c].size();
+      if (bytes > PLOT_CURVE_BYTES) break;  // these columns are too narrow
     }
     if (bytes <= PLOT_CURVE_BYTES) break;
   }
@@ -521,9 +526,11 @@ std::string plot_svg(const PlotData& data) {
       "stroke-linecap=\"round\">\n";
   for (std::size_t s = 0; s < data.statistics.size(); ++s) {
     const PlotStatistic& statistic = data.statistics[s];
+    const std::vector<double> x = x_positions(axes, statistic.frequency);
+    std::vector<double> down(statistic.amplitude.size(), std::numeric_limits<double>::quiet_NaN());
     svg += "<path" + styles[s] + " d=\"" +
-           line_path(axes, 1, x_positions(axes, statistic.frequency), statistic.amplitude) +
-           "\"><title>" + xml_escaped(statistic.name) + "</title></path>\n";
+           line_path(axes, columns_of(axes, x, 1), x, statistic.amplitude, down) + "\"><title>" +
+           xml_escaped(statistic.name) + "</title></path>\n";
   }
   svg += "</g>\n";
 

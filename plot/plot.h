@@ -4,6 +4,7 @@
 // standalone SVG 1.1 file. Plain data in, text out; reading files and writing the picture are
 // the caller's.
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,8 @@ constexpr int PLOT_TITLE_CHARACTERS = 120;
 /// One measured PSD curve: a thin line of its own, named in the legend.
 struct PlotCurve {
   std::string name;
-  std::vector<double> frequency;  // Hz
-  std::vector<double> amplitude;  // one per frequency
+  std::span<const double> frequency;  // Hz
+  std::span<const double> amplitude;  // one per frequency
 };
 
 /// How a statistic is drawn.
@@ -36,11 +37,13 @@ enum class StatisticRole {
 struct PlotStatistic {
   std::string name;  // as the legend shows it: "mean", "ntl95_50"
   StatisticRole role = StatisticRole::other;
-  std::vector<double> frequency;  // Hz
-  std::vector<double> amplitude;  // not a number where the statistic is left out
-  double grms = 0;                // shown in the legend; not a number: not shown
+  std::span<const double> frequency;  // Hz
+  std::span<const double> amplitude;  // not a number where the statistic is left out
+  double grms = 0;                    // shown in the legend; not a number: not shown
 };
 
+/// What is drawn. The curves' and statistics' values are the caller's, not copied: they must
+/// outlive the call (a full-capacity set holds 12.8 MB of them).
 struct PlotData {
   std::vector<PlotCurve> curves;
   std::vector<PlotStatistic> statistics;  // drawn and listed in this order

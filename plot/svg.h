@@ -56,7 +56,7 @@ class Polyline {
 
  private:
   void end_polyline();
-  void append_number(std::int64_t tenths);
+  char* write_number(char* out, std::int64_t tenths);
   std::string data;
   std::int64_t last_x = 0;
   std::int64_t last_y = 0;

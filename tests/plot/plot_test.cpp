@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <map>
 #include <memory>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -235,39 +237,53 @@ struct Scale {
   }
 };
 
-PlotCurve curve(const std::string& name, std::vector<double> frequency,
+// The values the curves of a test show, kept for as long as the test draws them: a curve
+// refers to its values.
+class Values {
+ public:
+  std::span<const double> keep(std::vector<double> values) {
+    return kept.emplace_back(std::move(values));
+  }
+
+ private:
+  std::deque<std::vector<double>> kept;
+};
+
+PlotCurve curve(Values& values, const std::string& name, std::vector<double> frequency,
                 std::vector<double> amplitude) {
-  return {name, std::move(frequency), std::move(amplitude)};
+  return {name, values.keep(std::move(frequency)), values.keep(std::move(amplitude))};
 }
 
 // `count` curves of `points` points from `low` to `high` Hz (log spaced), amplitudes between
 // `smallest` and `largest`, with scatter; fixed seed.
-std::vector<PlotCurve> campaign(int count, int points, double low, double high, double smallest,
-                                double largest) {
+std::vector<PlotCurve> campaign(Values& values, int count, int points, double low, double high,
+                                double smallest, double largest) {
   std::mt19937 random(7);
   std::uniform_real_distribution<double> scatter(0, 1);
   std::vector<PlotCurve> curves;
   for (int c = 0; c < count; ++c) {
-    PlotCurve one{"run" + std::to_string(c) + ".txt", {}, {}};
+    std::vector<double> frequency;
+    std::vector<double> amplitude;
     for (int p = 0; p < points; ++p) {
       const double share = points == 1 ? 0 : static_cast<double>(p) / (points - 1);
       // in logarithms, so that 1e-300 to 1e300 can be spanned
-      one.frequency.push_back(
-          p == points - 1 ? high : std::exp(std::log(low) + share * std::log(high / low)));
+      frequency.push_back(p == points - 1 ? high
+                                          : std::exp(std::log(low) + share * std::log(high / low)));
       const double level = p == 0 ? 0 : p == points - 1 ? 1 : scatter(random);
-      one.amplitude.push_back(
-          level == 1
-              ? largest
-              : std::exp(std::log(smallest) + level * (std::log(largest) - std::log(smallest))));
+      amplitude.push_back(level == 1 ? largest
+                                     : std::exp(std::log(smallest) +
+                                                level * (std::log(largest) - std::log(smallest))));
     }
-    curves.push_back(std::move(one));
+    curves.push_back(curve(values, "run" + std::to_string(c) + ".txt", std::move(frequency),
+                           std::move(amplitude)));
   }
   return curves;
 }
 
 TEST(PlotSvg, IsAStandaloneSvgDocument) {
+  Values values;
   PlotData data;
-  data.curves = campaign(3, 50, 20, 2000, 1e-3, 1e-1);
+  data.curves = campaign(values, 3, 50, 20, 2000, 1e-3, 1e-1);
   data.title = "Shaker run <X> & \"Y\"";
   const std::string svg = plot_svg(data);
   EXPECT_EQ(svg.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", 0), 0U);
@@ -324,8 +340,9 @@ TEST(PlotSvg, AxesSpanTheWholeDecadesHoldingTheData) {
       // clang-format on
   };
   for (const Row& r : rows) {
+    Values values;
     PlotData data;
-    data.curves = campaign(2, 40, r.low_frequency, r.high_frequency, r.smallest, r.largest);
+    data.curves = campaign(values, 2, 40, r.low_frequency, r.high_frequency, r.smallest, r.largest);
     const Document document = parsed_plot(data);
     EXPECT_EQ(label_exponents(document, "x-labels"), r.x_decades) << r.low_frequency;
     EXPECT_EQ(label_exponents(document, "y-labels"), r.y_decades) << r.smallest;
@@ -373,8 +390,9 @@ TEST(PlotSvg, DrawsEachCurveAsOneNamedPath) {
   };
   const Row rows[] = {{1, true}, {3, true}, {10, true}, {11, false}, {400, false}};
   for (const Row& r : rows) {
+    Values values;
     PlotData data;
-    data.curves = campaign(r.curves, 30, 20, 2000, 1e-3, 1e-1);
+    data.curves = campaign(values, r.curves, 30, 20, 2000, 1e-3, 1e-1);
     const Document document = parsed_plot(data);
     const auto paths = document.root->by_id("curves")->children_named("path");
     ASSERT_EQ(paths.size(), static_cast<std::size_t>(r.curves));
@@ -401,15 +419,17 @@ TEST(PlotSvg, DrawsEachCurveAsOneNamedPath) {
 }
 
 TEST(PlotSvg, PointsReadBackToTheirFrequencyAndValue) {
+  Values values;
   PlotData data;
-  data.curves.push_back(curve("a.txt", {20, 100, 316.2, 1500}, {0.01, 0.02, 0.3, 4e-3}));
+  data.curves.push_back(curve(values, "a.txt", {20, 100, 316.2, 1500}, {0.01, 0.02, 0.3, 4e-3}));
   // 2000 points, far more than pixel columns, with one narrow resonance that must survive.
-  PlotCurve dense{"dense.txt", {}, {}};
+  std::vector<double> frequency;
+  std::vector<double> amplitude;
   for (int p = 0; p < 2000; ++p) {
-    dense.frequency.push_back(20 + p);
-    dense.amplitude.push_back(p == 1234 ? 0.5 : (p % 2 == 0 ? 1e-3 : 2e-3));
+    frequency.push_back(20 + p);
+    amplitude.push_back(p == 1234 ? 0.5 : (p % 2 == 0 ? 1e-3 : 2e-3));
   }
-  data.curves.push_back(dense);
+  data.curves.push_back(curve(values, "dense.txt", frequency, amplitude));
   const Document document = parsed_plot(data);
   const Scale scale(document);
   const auto paths = document.root->by_id("curves")->children_named("path");
@@ -455,9 +475,10 @@ TEST(PlotSvg, ValuesThatAreNotPositiveBreakTheLine) {
       // clang-format on
   };
   for (const Row& r : rows) {
+    Values values;
     PlotData data;
-    data.curves.push_back(curve("a.txt", r.frequency, r.amplitude));
-    data.curves.push_back(curve("b.txt", {10, 50}, {1e-3, 1e3}));  // fixes the axes
+    data.curves.push_back(curve(values, "a.txt", r.frequency, r.amplitude));
+    data.curves.push_back(curve(values, "b.txt", {10, 50}, {1e-3, 1e3}));  // fixes the axes
     data.statistics.push_back({"median", StatisticRole::other, r.frequency, r.amplitude, 1});
     const Document document = parsed_plot(data);
     const std::string curve_data =
@@ -477,9 +498,10 @@ TEST(PlotSvg, ValuesThatAreNotPositiveBreakTheLine) {
 }
 
 TEST(PlotSvg, LegendGivesEachStatisticsGrms) {
+  Values values;
   PlotData data;
-  data.curves = campaign(3, 20, 20, 2000, 1e-3, 1e-1);
-  const std::vector<double>& frequency = data.curves[0].frequency;
+  data.curves = campaign(values, 3, 20, 20, 2000, 1e-3, 1e-1);
+  const std::span<const double> frequency = data.curves[0].frequency;
   const std::vector<double> level(frequency.size(), 0.01);
   data.statistics = {
       {"mean", StatisticRole::mean, frequency, level, 5.2125},
@@ -530,11 +552,12 @@ TEST(PlotSvg, LegendGivesEachStatisticsGrms) {
 }
 
 TEST(PlotSvg, NamesAreEscapedAndShownSafely) {
+  Values values;
   PlotData data;
   static constexpr char HOSTILE[] = "a<b>&\"c\x1b[2J\xff\0.txt";
-  data.curves.push_back(curve(std::string(HOSTILE, sizeof HOSTILE - 1), {10, 20}, {1, 2}));
-  data.curves.push_back(curve("m\xc3\xa4\xc3\x9f.txt", {10, 20}, {1, 2}));
-  data.curves.push_back(curve(std::string(60, 'x') + ".txt", {10, 20}, {1, 2}));
+  data.curves.push_back(curve(values, std::string(HOSTILE, sizeof HOSTILE - 1), {10, 20}, {1, 2}));
+  data.curves.push_back(curve(values, "m\xc3\xa4\xc3\x9f.txt", {10, 20}, {1, 2}));
+  data.curves.push_back(curve(values, std::string(60, 'x') + ".txt", {10, 20}, {1, 2}));
   data.units = "m\xc2\xb2/s\xe2\x81\xb4/Hz";
   const Document document = parsed_plot(data);
   std::vector<std::string> legend;
@@ -551,8 +574,9 @@ TEST(PlotSvg, NamesAreEscapedAndShownSafely) {
 }
 
 TEST(PlotSvg, SameDataGivesTheSameBytes) {
+  Values values;
   PlotData data;
-  data.curves = campaign(12, 300, 5, 5000, 1e-6, 1e-2);
+  data.curves = campaign(values, 12, 300, 5, 5000, 1e-6, 1e-2);
   data.statistics.push_back(
       {"mean", StatisticRole::mean, data.curves[0].frequency, data.curves[3].amplitude, 0.5});
   const std::string first = plot_svg(data);
@@ -574,14 +598,16 @@ TEST(PlotSvg, FullCapacityStaysUnderTwoMegabytes) {
       // clang-format on
   };
   for (const Row& r : rows) {
+    Values values;
     PlotData data;
-    data.curves = campaign(400, 2000, r.low, r.high, 1e-6, 1e-1);
+    data.curves = campaign(values, 400, 2000, r.low, r.high, 1e-6, 1e-1);
     if (r.low == 10) {  // linear, as the bench data
-      for (PlotCurve& one : data.curves) {
-        for (int p = 0; p < 2000; ++p) one.frequency[static_cast<std::size_t>(p)] = 10 + 0.5 * p;
-      }
+      std::vector<double> linear(2000);
+      for (std::size_t p = 0; p < linear.size(); ++p) linear[p] = 10 + 0.5 * static_cast<double>(p);
+      const std::span<const double> frequency = values.keep(linear);
+      for (PlotCurve& one : data.curves) one.frequency = frequency;
     }
-    const std::vector<double>& frequency = data.curves[0].frequency;
+    const std::span<const double> frequency = data.curves[0].frequency;
     for (const auto role : {StatisticRole::mean, StatisticRole::envelope_min,
                             StatisticRole::envelope_max, StatisticRole::tolerance_limit}) {
       data.statistics.push_back({"s", role, frequency, data.curves[1].amplitude, 1});
@@ -671,12 +697,13 @@ TEST(PlotSvg, NoTextOverlapsTheCurvesOrOtherText) {
       // clang-format on
   };
   for (const Row& r : rows) {
+    Values values;
     PlotData data;
-    data.curves = campaign(r.curves, 200, r.low, r.high, r.smallest, r.largest);
+    data.curves = campaign(values, r.curves, 200, r.low, r.high, r.smallest, r.largest);
     data.curves[0].name = r.name;
     data.title = r.title;
     data.units = r.units;
-    const std::vector<double>& frequency = data.curves[0].frequency;
+    const std::span<const double> frequency = data.curves[0].frequency;
     for (int s = 0; s < r.statistics; ++s) {
       const auto role = s < 4 ? static_cast<StatisticRole>(s) : StatisticRole::other;
       data.statistics.push_back(

@@ -1,9 +1,8 @@
 #include "cli/agreement.h"
 
 #include <algorithm>
-#include <array>
+#include <cassert>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 #include "cli/failure.h"
@@ -28,43 +27,21 @@ std::string point_text(const Campaign& campaign, int f, int p) {
   return point_place(campaign, f, p) + " has " + human(frequency_at(*campaign.set, f, p)) + " Hz";
 }
 
-std::string plural(int count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
 }  // namespace
 
-std::string human(double value) {
-  std::array<char, 32> text{};
-  std::snprintf(text.data(), text.size(), "%.10g", value);
-  return text.data();
-}
-
-// At one index the largest rounded difference of any pair is the rounded difference of the
-// highest and the lowest frequency there, so one pass finds the first failing index; only there
-// are the pairs walked in order. NaN drops out of std::min / std::max as it passes pairwise.
 std::optional<SyncFailure> first_sync_failure(const SpectrumSet& set, double tolerance) {
-  const auto points = static_cast<std::size_t>(set.max_point_count);
+  const int point = first_unsynchronized_point(set, tolerance);
+  if (point < 0) return std::nullopt;
+  const auto p = static_cast<std::size_t>(point);
   const auto files = static_cast<std::size_t>(set.file_count);
-  std::vector<double> lowest(points, std::numeric_limits<double>::infinity());
-  std::vector<double> highest(points, -std::numeric_limits<double>::infinity());
-  for (std::size_t f = 0; f < files; ++f) {
-    const auto& row = set.frequency[f];
-    for (std::size_t p = 0; p < points; ++p) {
-      lowest[p] = std::min(lowest[p], row[p]);
-      highest[p] = std::max(highest[p], row[p]);
-    }
-  }
-  for (std::size_t p = 0; p < points; ++p) {
-    if (!(highest[p] - lowest[p] > tolerance)) continue;
-    for (std::size_t a = 0; a + 1 < files; ++a) {
-      for (std::size_t b = a + 1; b < files; ++b) {
-        if (std::fabs(set.frequency[a][p] - set.frequency[b][p]) > tolerance) {
-          return SyncFailure{static_cast<int>(p), static_cast<int>(a), static_cast<int>(b)};
-        }
+  for (std::size_t a = 0; a + 1 < files; ++a) {
+    for (std::size_t b = a + 1; b < files; ++b) {
+      if (std::fabs(set.frequency[a][p] - set.frequency[b][p]) > tolerance) {
+        return SyncFailure{point, static_cast<int>(a), static_cast<int>(b)};
       }
     }
   }
+  assert(false);  // the widest pair at that index is one of these
   return std::nullopt;
 }
 

@@ -36,7 +36,4 @@ struct SyncFailure {
 /// diagnosis as messages. Requires `require_loaded`.
 void require_agreement(const Campaign& campaign, double tolerance);
 
-/// Up to 10 significant digits, as people read them: 580.02, 1e-05.
-[[nodiscard]] std::string human(double value);
-
 }  // namespace tellmar

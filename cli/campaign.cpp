@@ -132,6 +132,16 @@ SetPointer make_zero_set() {
 
 std::string shown(std::string_view name) { return printable(name); }
 
+std::string human(double value) {
+  std::array<char, 32> text{};
+  std::snprintf(text.data(), text.size(), "%.10g", value);
+  return text.data();
+}
+
+std::string plural(std::int64_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 void require_loaded(const Campaign& campaign) {
   if (campaign.list_unreadable) fail(STATUS_USAGE, "cannot read " + shown(campaign.list_name));
   for (const CampaignFile& file : campaign.files) {

@@ -72,6 +72,12 @@ void require_loaded(const Campaign& campaign);
 /// `name` safe for a terminal: control bytes as \xHH.
 [[nodiscard]] std::string shown(std::string_view name);
 
+/// Up to 10 significant digits, as people read them: 580.02, 1e-05.
+[[nodiscard]] std::string human(double value);
+
+/// A count with its noun: 1 -> "1 point", 199 -> "199 points".
+[[nodiscard]] std::string plural(std::int64_t count, const char* one, const char* many);
+
 /// Line and column (from 1) of a byte offset in a file.
 struct Place {
   std::uint64_t line = 0;

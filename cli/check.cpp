@@ -25,10 +25,6 @@ constexpr std::size_t TOKEN_BYTES = 20;      // of the text where the data ends
 constexpr std::size_t LINE_BYTES = 1 << 16;  // of its line, read to tell the cause
 constexpr double UNEVEN_STEP = 0.001;        // a step off by more than 0.1 % is worth a line
 
-std::string plural(std::uint64_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
 // Up to `count` bytes of `path` from `offset`.
 std::string read_bytes(const std::string& path, std::uint64_t offset, std::size_t count) {
   std::string bytes(count, '\0');
@@ -233,7 +229,7 @@ std::string summary_line(const Campaign& campaign, int f) {
   }
   const auto& frequency = set.frequency[static_cast<std::size_t>(f)];
   const int points = set.point_count[static_cast<std::size_t>(f)];
-  std::string line = name + ": " + plural(static_cast<std::uint64_t>(points), "point", "points");
+  std::string line = name + ": " + plural(points, "point", "points");
   if (points == 1) line += ", " + human(frequency[0]) + " Hz";
   if (points >= 2) {
     line += ", " + human(frequency[0]) + " to " +
@@ -303,8 +299,8 @@ std::pair<std::string, bool> verdict(const Campaign& campaign) {
     return {describe(campaign, *failure), false};
   }
   const SpectrumSet& set = *campaign.set;
-  return {plural(static_cast<std::uint64_t>(set.file_count), "file", "files") + ", " +
-              plural(static_cast<std::uint64_t>(set.max_point_count), "point", "points"),
+  return {plural(set.file_count, "file", "files") + ", " +
+              plural(set.max_point_count, "point", "points"),
           true};
 }
 

@@ -47,10 +47,6 @@ std::string quoted(std::string_view argument) {
   return text;
 }
 
-std::string plural(int count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
 std::string fixed6(double value) {
   std::array<char, 64> text{};
   const auto [end, error] =

@@ -39,7 +39,8 @@ void write_status_report(std::FILE* list_file, std::FILE* report_file, const Spe
 // Not-a-number never fails a comparison (NaN > tolerance is false), and std::min / std::max with
 // NaN as the second argument keep the first, so NaNs drop out as they should. Two equal
 // infinities differ by NaN and pass; an infinity against anything else fails, pairwise or not.
-void check_frequency_sync(const SpectrumSet& set) {
+// Only at the index found are the pairs worth walking, to tell which two files differ.
+int first_unsynchronized_point(const SpectrumSet& set, double tolerance) {
   const auto points = static_cast<std::size_t>(set.max_point_count);
   std::array<double, MAX_POINTS> lowest;
   std::array<double, MAX_POINTS> highest;
@@ -54,9 +55,14 @@ void check_frequency_sync(const SpectrumSet& set) {
   }
   // An index no file reached keeps -inf - +inf = -inf, which passes.
   for (std::size_t p = 0; p < points; ++p) {
-    if (highest[p] - lowest[p] > FREQUENCY_TOLERANCE) {
-      fail_run(" Frequency synchronization error \n");
-    }
+    if (highest[p] - lowest[p] > tolerance) return static_cast<int>(p);
+  }
+  return -1;
+}
+
+void check_frequency_sync(const SpectrumSet& set) {
+  if (first_unsynchronized_point(set, FREQUENCY_TOLERANCE) >= 0) {
+    fail_run(" Frequency synchronization error \n");
   }
 }
 

@@ -63,6 +63,11 @@ void load_spectra(std::FILE* list_file, SpectrumSet& set);
 /// Ends the run with a message when the report cannot be written.
 void write_status_report(std::FILE* list_file, std::FILE* report_file, const SpectrumSet& set);
 
+/// The first point index at which two files' frequencies differ by more than `tolerance`
+/// (strictly; not-a-number passes; a point past a file's end is 0.0), or -1 when none does.
+/// Costs files x points, not files^2 x points.
+[[nodiscard]] int first_unsynchronized_point(const SpectrumSet& set, double tolerance);
+
 /// Returns when, at every point index, no two files' frequencies differ by more than
 /// `FREQUENCY_TOLERANCE`; otherwise ends the run with a message.
 void check_frequency_sync(const SpectrumSet& set);

@@ -18,6 +18,10 @@ struct StatsFailure {
   std::vector<std::string> lines;
 };
 
+/// Writes one message line to standard error: "tellmar-stats: LINE". A command that goes on
+/// after it (plot's breaks) calls it itself; failures reach it through main.
+void tell(const std::string& line);
+
 [[noreturn]] inline void fail(int status, std::string line) {
   throw StatsFailure{status, {std::move(line)}};
 }

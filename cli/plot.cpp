@@ -4,7 +4,6 @@
 
 #include <CLI/CLI.hpp>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <memory>
 #include <span>
@@ -14,6 +13,7 @@
 #include "cli/agreement.h"
 #include "cli/campaign.h"
 #include "cli/commands.h"
+#include "cli/failure.h"
 #include "cli/output.h"
 #include "cli/statistics_options.h"
 #include "stats/grms.h"
@@ -32,9 +32,6 @@ struct PlotOptions {
   std::string units = "g\u00b2/Hz";
   std::string title;
 };
-
-// A message that does not stop the command.
-void say(const std::string& line) { std::fprintf(stderr, "tellmar-stats: %s\n", line.c_str()); }
 
 // Positive and finite: not a number fails both comparisons.
 bool drawable(double value) { return value > 0 && value <= std::numeric_limits<double>::max(); }
@@ -65,11 +62,11 @@ void say_where_curve_breaks(const Campaign& campaign, int f, std::span<const dou
   if (gaps.count == 0) return;
   const auto p = static_cast<std::size_t>(gaps.first);
   const bool frequency_bad = !drawable(frequency[p]);
-  say(point_place(campaign, f, gaps.first) + ": " +
-      (frequency_bad ? "frequency " + shortest(frequency[p])
-                     : "amplitude " + shortest(amplitude[p])) +
-      " at point " + std::to_string(gaps.first + 1) + " is not positive; the curve breaks there" +
-      in_all(gaps));
+  tell(point_place(campaign, f, gaps.first) + ": " +
+       (frequency_bad ? "frequency " + shortest(frequency[p])
+                      : "amplitude " + shortest(amplitude[p])) +
+       " at point " + std::to_string(gaps.first + 1) + " is not positive; the curve breaks there" +
+       in_all(gaps));
 }
 
 // median: left out where an amplitude is not positive, from point 57 (580 Hz), 3 points in all
@@ -78,20 +75,20 @@ void say_where_statistic_breaks(const Statistic& statistic, int file_count,
   const Gaps gaps = gaps_of(frequency, values);
   if (gaps.count == 0) return;
   if (statistic.kind == StatisticKind::ntl && file_count < 2) {
-    say(statistic.name + ": left out; it needs at least 2 files");
+    tell(statistic.name + ": left out; it needs at least 2 files");
     return;
   }
   const auto p = static_cast<std::size_t>(gaps.first);
   const std::string point = "point " + std::to_string(gaps.first + 1);
   if (!drawable(frequency[p])) {
-    say(statistic.name + ": " + point + " is at " + human(frequency[p]) +
-        " Hz, not a positive frequency; the line breaks there" + in_all(gaps));
+    tell(statistic.name + ": " + point + " is at " + human(frequency[p]) +
+         " Hz, not a positive frequency; the line breaks there" + in_all(gaps));
   } else if (is_log_statistic(statistic)) {
-    say(statistic.name + ": left out where an amplitude is not positive, from " + point + " (" +
-        human(frequency[p]) + " Hz)" + in_all(gaps));
+    tell(statistic.name + ": left out where an amplitude is not positive, from " + point + " (" +
+         human(frequency[p]) + " Hz)" + in_all(gaps));
   } else {
-    say(statistic.name + ": " + shortest(values[p]) + " at " + point + " (" + human(frequency[p]) +
-        " Hz) is not positive; the line breaks there" + in_all(gaps));
+    tell(statistic.name + ": " + shortest(values[p]) + " at " + point + " (" + human(frequency[p]) +
+         " Hz) is not positive; the line breaks there" + in_all(gaps));
   }
 }
 

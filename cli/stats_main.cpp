@@ -9,13 +9,7 @@
 #include "cli/statistics_options.h"
 
 namespace tellmar {
-namespace {
-
-void print_message(const std::string& line) {
-  std::fprintf(stderr, "tellmar-stats: %s\n", line.c_str());
-}
-
-}  // namespace
+void tell(const std::string& line) { std::fprintf(stderr, "tellmar-stats: %s\n", line.c_str()); }
 
 int stats_main(int argc, char** argv) {
   CLI::App app{
@@ -39,11 +33,11 @@ int stats_main(int argc, char** argv) {
   } catch (const CLI::Success& done) {  // --help, --version
     return app.exit(done);
   } catch (const CLI::ParseError& error) {
-    print_message(error.what());
+    tell(error.what());
     return STATUS_USAGE;
   } catch (const StatsFailure& failure) {
     std::fflush(stdout);
-    for (const std::string& line : failure.lines) print_message(line);
+    for (const std::string& line : failure.lines) tell(line);
     return failure.status;
   }
   return 0;

@@ -39,6 +39,20 @@ std::string read_bytes(const std::string& path, std::uint64_t offset, std::size_
   return bytes;
 }
 
+// The text at `offset` up to white space, at most `most` bytes of it.
+std::string token_at(const std::string& path, std::uint64_t offset, std::size_t most) {
+  std::string token = read_bytes(path, offset, most);
+  const auto end = std::find_if(token.begin(), token.end(),
+                                [](char c) { return is_space(static_cast<unsigned char>(c)); });
+  token.erase(end, token.end());
+  return token;
+}
+
+// "a.txt:3:4"
+std::string place_text(const std::string& name, const Place& place) {
+  return shown(name) + ":" + std::to_string(place.line) + ":" + std::to_string(place.column);
+}
+
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // "20,5" or "-0,01": digits, one comma, digits.
@@ -92,14 +106,9 @@ std::string data_end_line(const std::string& name, const CampaignFile& file, std
   const std::uint64_t line_start = at - (place.column - 1);
   std::string line = read_bytes(name, line_start, LINE_BYTES);
   line = line.substr(0, line.find('\n'));
-  std::string token = read_bytes(name, at, TOKEN_BYTES);
-  std::size_t token_end = 0;
-  while (token_end < token.size() && !is_space(static_cast<unsigned char>(token[token_end]))) {
-    ++token_end;
-  }
-  token.resize(token_end);
-  return shown(name) + ":" + std::to_string(place.line) + ":" + std::to_string(place.column) +
-         ": data ends at \"" + shown(token) + "\"" + cause_of_end(token, line, points);
+  const std::string token = token_at(name, at, TOKEN_BYTES);
+  return place_text(name, place) + ": data ends at \"" + shown(token) + "\"" +
+         cause_of_end(token, line, points);
 }
 
 // NAME:LINE:COL: amplitude missing at point P (read as 0), N in all
@@ -117,15 +126,10 @@ std::string missing_amplitude_line(const std::string& name, const DataTrace& tra
   const Place frequency = locate(name, trace.frequency_at[first]);
   if (place.line != frequency.line) {
     // Nothing more on the frequency's line (the end of the file, say): point just past it.
-    const std::string number = read_bytes(name, trace.frequency_at[first], TOKEN_BYTES * 4);
-    std::size_t length = 0;
-    while (length < number.size() && !is_space(static_cast<unsigned char>(number[length]))) {
-      ++length;
-    }
-    place = {frequency.line, frequency.column + length};
+    const std::string number = token_at(name, trace.frequency_at[first], TOKEN_BYTES * 4);
+    place = {frequency.line, frequency.column + number.size()};
   }
-  std::string line = shown(name) + ":" + std::to_string(place.line) + ":" +
-                     std::to_string(place.column) + ": amplitude missing at point " +
+  std::string line = place_text(name, place) + ": amplitude missing at point " +
                      std::to_string(first + 1) + " (read as 0)";
   if (missing > 1) line += ", " + std::to_string(missing) + " in all";
   return line;

@@ -165,14 +165,8 @@ ScanResult scan_long(TextReader& in) {
 
 }  // namespace
 
-double convert_mantissa(std::uint64_t mantissa, std::int64_t exponent) {
+double convert_mantissa_exactly(std::uint64_t mantissa, std::int64_t exponent) {
   if (mantissa == 0) return 0.0;
-  // Both factors exact, so one rounding: the common "10.5000", "1.234567e-03" land here.
-  if (mantissa <= EXACT_MANTISSA_LIMIT && exponent >= -22 && exponent <= 22) {
-    const auto exact = static_cast<double>(mantissa);
-    return exponent >= 0 ? exact * EXACT_POWERS[static_cast<std::size_t>(exponent)]
-                         : exact / EXACT_POWERS[static_cast<std::size_t>(-exponent)];
-  }
   std::array<char, MANTISSA_DIGITS + 1> digits;
   const char* const digits_end = std::to_chars(digits.begin(), digits.end(), mantissa).ptr;
   return convert_digits({digits.data(), static_cast<std::size_t>(digits_end - digits.data())},

@@ -42,8 +42,9 @@ struct ScanResult {
 [[nodiscard]] inline const char* scan_in_block(const char* begin, const char* end, bool complete,
                                                ScanResult& result) noexcept;
 
-/// Magnitude of mantissa x 10^exponent, correctly rounded, for a mantissa of at most 19 digits.
-[[nodiscard]] double convert_mantissa(std::uint64_t mantissa, std::int64_t exponent);
+/// Magnitude of mantissa x 10^exponent, correctly rounded, for a mantissa of at most 19 digits:
+/// through the library's exact conversion. `convert_mantissa` tries one exact step first.
+[[nodiscard]] double convert_mantissa_exactly(std::uint64_t mantissa, std::int64_t exponent);
 
 // The quick path of scan_number below: most numbers of a PSD file are short and lie inside the
 // block, so it runs inline in the loading loop and hands anything else to the careful scan.
@@ -58,6 +59,18 @@ constexpr std::array<double, 23> EXACT_POWERS = {1e0,  1e1,  1e2,  1e3,  1e4,  1
                                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 constexpr std::uint64_t EACH_BYTE = 0x0101010101010101;
+
+// Magnitude of mantissa x 10^exponent, correctly rounded. Both factors exact, so one rounding:
+// the common "10.5000", "1.234567e-03" end here, inline in the loading loop.
+[[gnu::always_inline]] inline double convert_mantissa(std::uint64_t mantissa,
+                                                      std::int64_t exponent) {
+  if (mantissa <= EXACT_MANTISSA_LIMIT && exponent >= -22 && exponent <= 22) {
+    const auto exact = static_cast<double>(mantissa);
+    return exponent >= 0 ? exact * EXACT_POWERS[static_cast<std::size_t>(exponent)]
+                         : exact / EXACT_POWERS[static_cast<std::size_t>(-exponent)];
+  }
+  return convert_mantissa_exactly(mantissa, exponent);
+}
 
 // Eight bytes from `p` with the first in the low byte, each less '0': a digit becomes its value.
 [[nodiscard]] inline std::uint64_t load_digits(const char* p) noexcept {
@@ -167,15 +180,7 @@ constexpr std::uint64_t EACH_BYTE = 0x0101010101010101;
     result = {0.0, false, consumed};
     return p;
   }
-  // Both factors exact, so one rounding: the common "10.5000", "1.234567e-03" end here.
-  double magnitude = 0.0;
-  if (mantissa <= EXACT_MANTISSA_LIMIT && exponent >= -22 && exponent <= 22) {
-    const auto exact = static_cast<double>(mantissa);
-    magnitude = exponent >= 0 ? exact * EXACT_POWERS[static_cast<std::size_t>(exponent)]
-                              : exact / EXACT_POWERS[static_cast<std::size_t>(-exponent)];
-  } else {
-    magnitude = convert_mantissa(mantissa, exponent);
-  }
+  const double magnitude = convert_mantissa(mantissa, exponent);
   result = {negative ? -magnitude : magnitude, true, consumed};
   return p;
 }

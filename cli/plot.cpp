@@ -33,9 +33,6 @@ struct PlotOptions {
   std::string title;
 };
 
-// Positive and finite: not a number fails both comparisons.
-bool drawable(double value) { return value > 0 && value <= std::numeric_limits<double>::max(); }
-
 // How many points of `values` cannot be drawn, and the first of them.
 struct Gaps {
   int count = 0;

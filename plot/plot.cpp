@@ -75,12 +75,6 @@ std::string four_digits(double value) {
   return {buffer.data(), result.ptr};
 }
 
-// Positive and finite: not a number fails both comparisons.
-bool drawable(double frequency, double amplitude) {
-  constexpr double LARGEST = std::numeric_limits<double>::max();
-  return frequency > 0 && frequency <= LARGEST && amplitude > 0 && amplitude <= LARGEST;
-}
-
 double power_of_ten(int exponent) { return std::pow(10.0, exponent); }
 
 // The exponent of the decade that holds `value` > 0: 10^e <= value < 10^(e+1).
@@ -138,7 +132,7 @@ Axes axes_for(const PlotData& data) {
   const auto take = [&](std::span<const double> frequency, std::span<const double> amplitude) {
     const std::size_t count = std::min(frequency.size(), amplitude.size());
     for (std::size_t i = 0; i < count; ++i) {
-      if (!drawable(frequency[i], amplitude[i])) continue;
+      if (!drawable(frequency[i]) || !drawable(amplitude[i])) continue;
       low_frequency = std::min(low_frequency, frequency[i]);
       high_frequency = std::max(high_frequency, frequency[i]);
       low_amplitude = std::min(low_amplitude, amplitude[i]);
@@ -218,8 +212,8 @@ bool same_bits(std::span<const double> a, std::span<const double> b) {
 std::vector<double> x_positions(const Axes& axes, std::span<const double> frequency) {
   std::vector<double> x(frequency.size());
   for (std::size_t i = 0; i < frequency.size(); ++i) {
-    x[i] = drawable(frequency[i], 1) ? axes.x_of(frequency[i])
-                                     : std::numeric_limits<double>::quiet_NaN();
+    x[i] =
+        drawable(frequency[i]) ? axes.x_of(frequency[i]) : std::numeric_limits<double>::quiet_NaN();
   }
   return x;
 }
@@ -248,7 +242,7 @@ std::string line_path(const Axes& axes, std::span<const Column> columns, std::sp
     if (column.after_gap) in_run = false;
     const std::size_t last = std::min(column.last + 1, amplitude.size());
     for (std::size_t i = column.first; i < last;) {
-      if (!drawable(1, amplitude[i])) {
+      if (!drawable(amplitude[i])) {
         in_run = false;
         ++i;
         continue;
@@ -256,7 +250,7 @@ std::string line_path(const Axes& axes, std::span<const Column> columns, std::sp
       // first the highest value, then the lowest, where ties keep the earlier point
       std::size_t top = i;
       std::size_t bottom = i;
-      for (++i; i < last && drawable(1, amplitude[i]); ++i) {
+      for (++i; i < last && drawable(amplitude[i]); ++i) {
         if (amplitude[i] > amplitude[top]) top = i;
         if (amplitude[i] < amplitude[bottom]) bottom = i;
       }
@@ -275,7 +269,7 @@ std::string band_path(const Axes& axes, const PlotStatistic& lower, const PlotSt
   // The band exists where both edges do; elsewhere its place across is no number.
   std::vector<double> x = x_positions(axes, std::span(upper.frequency).first(count));
   for (std::size_t i = 0; i < count; ++i) {
-    if (!drawable(1, upper.amplitude[i]) || !drawable(1, lower.amplitude[i])) {
+    if (!drawable(upper.amplitude[i]) || !drawable(lower.amplitude[i])) {
       x[i] = std::numeric_limits<double>::quiet_NaN();
     }
   }

@@ -4,6 +4,7 @@
 // standalone SVG 1.1 file. Plain data in, text out; reading files and writing the picture are
 // the caller's.
 
+#include <limits>
 #include <span>
 #include <string>
 #include <vector>
@@ -16,6 +17,11 @@ constexpr double PLOT_AREA_HEIGHT = 440;     // px
 constexpr int PLOT_CURVE_BYTES = 1'600'000;  // all curves' path data stays below this
 constexpr int PLOT_LEGEND_CHARACTERS = 40;   // longer names are shortened in the middle
 constexpr int PLOT_TITLE_CHARACTERS = 120;
+
+/// Whether a value has a place on a log axis: positive and finite (not a number is not).
+[[nodiscard]] inline bool drawable(double value) noexcept {
+  return value > 0 && value <= std::numeric_limits<double>::max();
+}
 
 /// One measured PSD curve: a thin line of its own, named in the legend.
 struct PlotCurve {

@@ -268,11 +268,7 @@ TEST(Check, WritesTheReportWhereAsked) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
   std::string report = dir.read("report.txt");
-  if (testing::through_runner()) {
-    for (auto at = report.find("\r\n"); at != std::string::npos; at = report.find("\r\n", at)) {
-      report.erase(at, 1);
-    }
-  }
+  testing::read_as_native_text(report);
   std::string expected;
   for (int f = 0; f < 400; ++f) expected += "a.txt: 1 point, 1 Hz\n";
   expected +=

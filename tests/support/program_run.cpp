@@ -24,6 +24,13 @@ bool through_runner() {
   return runner != nullptr && *runner != '\0';
 }
 
+void read_as_native_text(std::string& text) {
+  if (!through_runner()) return;
+  for (auto at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
+    text.erase(at, 1);
+  }
+}
+
 void exec_program() {
   const std::string program = program_path();
   if (through_runner()) {
@@ -72,13 +79,7 @@ ProgramRun run_program(const std::filesystem::path& dir, const std::string& inpu
   }
   if (!ended) wait4(child, &status, 0, &usage);
   close(pipe_ends[0]);
-  if (through_runner()) {
-    // A Windows console program writes its line breaks as CR LF on a pipe.
-    for (auto at = run.output.find("\r\n"); at != std::string::npos;
-         at = run.output.find("\r\n", at)) {
-      run.output.erase(at, 1);
-    }
-  }
+  read_as_native_text(run.output);  // a Windows console program writes CR LF on a pipe
   run.peak_kib = usage.ru_maxrss;
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return run;

@@ -13,6 +13,10 @@ std::string program_path();
 /// True when the program runs through $TELLMAR_EXE_RUNNER, as a Windows program.
 bool through_runner();
 
+/// Under a runner, turns the CR LF line breaks a Windows program writes in text into LF, so
+/// that one expected text serves both; otherwise leaves `text` alone.
+void read_as_native_text(std::string& text);
+
 /// Replaces the calling (child) process with the program, through the runner when one is set.
 [[noreturn]] void exec_program();
 

@@ -19,12 +19,6 @@ std::string stats_path() {
   return chosen != nullptr && *chosen != '\0' ? chosen : TELLMAR_STATS_EXE;
 }
 
-void drop_carriage_returns(std::string& text) {
-  for (auto at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
-    text.erase(at, 1);
-  }
-}
-
 }  // namespace
 
 StatsRun run_stats(const std::filesystem::path& dir, const std::vector<std::string>& args,
@@ -104,10 +98,8 @@ StatsRun run_stats(const std::filesystem::path& dir, const std::vector<std::stri
   }
   if (!ended) waitpid(child, &status, 0);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  if (through_runner()) {
-    if (!exact_output) drop_carriage_returns(run.out);
-    drop_carriage_returns(run.err);
-  }
+  if (!exact_output) read_as_native_text(run.out);
+  read_as_native_text(run.err);
   return run;
 }
 

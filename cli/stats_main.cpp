@@ -17,7 +17,8 @@ int stats_main(int argc, char** argv) {
       "picture of the set. Reads the files exactly as tellmar does; never writes tellmar's "
       "files.",
       "tellmar-stats"};
-  app.set_version_flag("--version", std::string("tellmar-stats ") + TELLMAR_VERSION);
+  app.set_version_flag("--version",
+                       std::string("tellmar-stats ") + TELLMAR_VERSION + "\nLicence: MIT");
   app.require_subcommand(0, 1);
   app.footer(
       "Without a command: check. Without FILE: the names in files.in.\n"

@@ -149,7 +149,8 @@ TEST(GrmsCommand, RefusesWhatTheDataCannotGive) {
        1,
        "tellmar-stats: the files disagree: Frequency synchronization error at point 1: a.txt:1 "
        "has 10 Hz, shifted.txt:1 has 10.5 Hz\n"
-       "tellmar-stats: shifted.txt: all frequencies shifted by 0.5 Hz from a.txt\n"},
+       "tellmar-stats: shifted.txt: all frequencies shifted by 0.5 Hz from a.txt; re-export on "
+       "the same frequencies or use tellmar-stats convert --onto a.txt\n"},
   };
   for (const Row& r : rows) {
     const TempDir dir;

@@ -220,12 +220,15 @@ TEST(TableCommand, RefusesWhatTheDataCannotGive) {
        1,
        "tellmar-stats: the files disagree: Frequency synchronization error at point 1: a.txt:1 "
        "has 10 Hz, shifted.txt:1 has 10.5 Hz\n"
-       "tellmar-stats: shifted.txt: all frequencies shifted by 0.5 Hz from a.txt\n"},
+       "tellmar-stats: shifted.txt: all frequencies shifted by 0.5 Hz from a.txt; re-export on "
+       "the same frequencies or use tellmar-stats convert --onto a.txt\n"},
       {{"table", "a.txt", "longer.txt"},
        1,
        "tellmar-stats: the files disagree: Frequency synchronization error at point 3: a.txt has "
        "no point 3 (read as 0 Hz), longer.txt:3 has 30 Hz\n"
-       "tellmar-stats: longer.txt: 3 points where a.txt has 2\n"},
+       "tellmar-stats: longer.txt: 3 points where a.txt has 2; it goes on past a.txt's last "
+       "point, from 30 Hz (longer.txt:3); re-export on the same frequencies or use tellmar-stats "
+       "convert --onto a.txt\n"},
   };
   for (const Row& r : rows) {
     const TempDir dir;

@@ -186,6 +186,24 @@ std::string shortest(double value) {
   return {text.data(), end};
 }
 
+void add_digits_option(CLI::App& command, int& digits) {
+  command
+      .add_option("--digits", digits,
+                  "Write values with N significant digits, 1 to 17 (default: the shortest text "
+                  "that reads back exactly); frequencies keep all theirs")
+      ->type_name("N")
+      ->check(CLI::Range(1, 17).description(""));
+}
+
+std::string number_text(double value, int digits) {
+  if (digits == 0) return shortest(value);
+  std::array<char, 64> text{};
+  const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), value,
+                                          std::chars_format::general, digits);
+  assert(error == std::errc{});  // 17 digits and an exponent fit in 64 bytes
+  return {text.data(), end};
+}
+
 void keep_command_line(int argc, const char* const* argv) {
   command_line_text = "tellmar-stats";
   for (int i = 1; i < argc; ++i) {

@@ -56,6 +56,13 @@ void require_computable(const Campaign& campaign, const ChosenStatistics& chosen
 /// The shortest text that reads back to `value`: 0.01817, 1e-05, 20.
 [[nodiscard]] std::string shortest(double value);
 
+/// Adds --digits to `command`, filling `digits` with 1 to 17; 0 (not given): the shortest text.
+void add_digits_option(CLI::App& command, int& digits);
+
+/// `value` with `digits` significant digits as "%.Ng" writes it, or `shortest` for 0:
+/// 0.0181712 with 3 -> "0.0182", 1.5e-05 with 1 -> "2e-05", 20 with 3 -> "20".
+[[nodiscard]] std::string number_text(double value, int digits);
+
 /// Keeps the command line for the heading of a plain table; argv[0] shows as "tellmar-stats".
 void keep_command_line(int argc, const char* const* argv);
 

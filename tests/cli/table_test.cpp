@@ -181,6 +181,32 @@ TEST(TableCommand, MeanMatchesTellmarAtFullCapacity) {
   EXPECT_TRUE(dir.read("mean.txt") == average);
 }
 
+// --digits N: values with N significant digits, as "%.Ng" writes them; frequencies keep theirs.
+TEST(TableCommand, DigitsGivesSignificantDigits) {
+  struct Row {
+    std::vector<std::string> arguments;
+    std::string out;  // from the column names on
+  };
+  // The expected text is C's printf("%.Ng") of each value.
+  const Row rows[] = {
+      {{}, "freq_hz  mean\n10.5     0.0123456789\n20.25    1.5e-05\n30       0.1\n"},
+      {{"--digits", "3"}, "freq_hz  mean\n10.5     0.0123\n20.25    1.5e-05\n30       0.1\n"},
+      {{"--digits", "1"}, "freq_hz  mean\n10.5     0.01\n20.25    2e-05\n30       0.1\n"},
+      {{"--digits", "17"},
+       "freq_hz  mean\n10.5     0.0123456789\n20.25    1.5e-05\n30       0.10000000000000001\n"},
+      {{"--digits", "2", "--format", "csv"}, "freq_hz,mean\n10.5,0.012\n20.25,1.5e-05\n30,0.1\n"},
+  };
+  for (const Row& r : rows) {
+    const TempDir dir;
+    dir.write("a.txt", "10.5 0.0123456789\n20.25 1.5e-05\n30 0.1\n");
+    std::vector<std::string> arguments = {"table", "a.txt"};
+    arguments.insert(arguments.end(), r.arguments.begin(), r.arguments.end());
+    const StatsRun run = run_stats(dir.path(), arguments);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.substr(run.out.find("freq_hz")), r.out);
+  }
+}
+
 TEST(TableCommand, RefusesWhatTheDataCannotGive) {
   struct Row {
     std::vector<std::string> arguments;
@@ -202,6 +228,15 @@ TEST(TableCommand, RefusesWhatTheDataCannotGive) {
       {{"table", "--stats", "mean,max", "--format", "tellmar", "a.txt", "b.txt"},
        2,
        "tellmar-stats: --format tellmar writes one statistic, and --stats names 2\n"},
+      {{"table", "--digits", "3", "--format", "tellmar", "a.txt"},
+       2,
+       "tellmar-stats: --digits is for --format plain and csv; --format tellmar writes 4 digits\n"},
+      {{"table", "--digits", "0", "a.txt"},
+       2,
+       "tellmar-stats: --digits: Value 0 not in range 1 to 17\n"},
+      {{"table", "--digits", "18", "a.txt"},
+       2,
+       "tellmar-stats: --digits: Value 18 not in range 1 to 17\n"},
       {{"table", "-o", "no/such/folder/t.txt", "a.txt", "b.txt"},
        2,
        "tellmar-stats: cannot write no/such/folder/t.txt\n"},

@@ -3,11 +3,14 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 
 #include "cli/failure.h"
+#include "cli/output.h"
+#include "cli/platform.h"
 #include "run/console.h"
 #include "run/run_averaging.h"
 #include "spectra/text_reader.h"
@@ -23,10 +26,11 @@ struct ListedName {
 // tellmar's list rules: white-space separated names, stopping where tellmar stops.
 bool read_list(Campaign& campaign, std::vector<ListedName>& names) {
   const bool from_stdin = campaign.list_name == "-";
-  std::FILE* const file = from_stdin ? stdin : std::fopen(campaign.list_name.c_str(), "rb");
+  std::FILE* const file = from_stdin ? stdin : open_input(campaign.list_name, campaign.list_error);
   if (file == nullptr) return false;
   // tellmar reads files.in twice, so it takes only a regular file; another list is read once.
   if (campaign.list_name == LIST_FILE_NAME && !is_regular_file(file)) {
+    campaign.list_error = NOT_REGULAR_FILE;
     std::fclose(file);
     return false;
   }
@@ -42,6 +46,7 @@ bool read_list(Campaign& campaign, std::vector<ListedName>& names) {
     if (name.length > MAX_NAME_LENGTH) break;  // tellmar reads no further
   }
   const bool read = !list.failed();
+  if (!read) campaign.list_error = EIO;
   if (!from_stdin) std::fclose(file);
   return read;
 }
@@ -87,6 +92,13 @@ Campaign read_campaign(const Inputs& inputs, bool traced) {
     }
   }
 
+  std::vector<std::string> read_here;
+  read_here.reserve(names.size() + inputs.also_read.size() + 1);
+  if (!campaign.list_name.empty()) read_here.push_back(campaign.list_name);
+  for (const ListedName& name : names) read_here.push_back(name.text);
+  read_here.insert(read_here.end(), inputs.also_read.begin(), inputs.also_read.end());
+  refuse_inputs_as_outputs({inputs.output}, read_here, "-o ");
+
   SpectrumSet& set = *campaign.set;
   campaign.files.resize(names.size());
   for (std::size_t f = 0; f < names.size(); ++f) {
@@ -97,7 +109,13 @@ Campaign read_campaign(const Inputs& inputs, bool traced) {
       file.state = FileState::name_too_long;
       continue;
     }
-    switch (load_psd_file(file.name, static_cast<int>(f), set, traced ? &file.trace : nullptr)) {
+    std::FILE* const opened = open_input(file.name, file.error);
+    if (opened == nullptr) {
+      file.state = FileState::cannot_open;
+      continue;
+    }
+    const FilePointer closing(opened);
+    switch (read_psd_file(opened, static_cast<int>(f), set, traced ? &file.trace : nullptr)) {
       case LoadOutcome::loaded:
         file.state = FileState::loaded;
         break;
@@ -106,6 +124,7 @@ Campaign read_campaign(const Inputs& inputs, bool traced) {
         break;
       case LoadOutcome::cannot_read:
         file.state = FileState::cannot_read;
+        file.error = EIO;
         break;
       case LoadOutcome::too_many_points:
         file.state = FileState::too_many_points;
@@ -143,7 +162,10 @@ std::string plural(std::int64_t count, const char* one, const char* many) {
 }
 
 void require_loaded(const Campaign& campaign) {
-  if (campaign.list_unreadable) fail(STATUS_USAGE, "cannot read " + shown(campaign.list_name));
+  if (campaign.list_unreadable) {
+    fail(STATUS_USAGE,
+         "cannot read " + shown(campaign.list_name) + ": " + reason_text(campaign.list_error));
+  }
   for (const CampaignFile& file : campaign.files) {
     switch (file.state) {
       case FileState::loaded:
@@ -153,9 +175,8 @@ void require_loaded(const Campaign& campaign) {
                               std::to_string(MAX_NAME_LENGTH) + " characters in " +
                               shown(campaign.list_name));
       case FileState::cannot_open:
-        fail(STATUS_USAGE, "cannot open " + shown(file.name));
       case FileState::cannot_read:
-        fail(STATUS_USAGE, "cannot read " + shown(file.name));
+        fail(STATUS_USAGE, "cannot read " + shown(file.name) + ": " + reason_text(file.error));
       case FileState::too_many_points:
         fail(STATUS_DATA,
              shown(file.name) + ": more than " + std::to_string(MAX_POINTS) + " points");

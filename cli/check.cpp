@@ -15,6 +15,7 @@
 #include "cli/commands.h"
 #include "cli/failure.h"
 #include "cli/output.h"
+#include "cli/platform.h"
 #include "run/run_averaging.h"
 #include "spectra/text_reader.h"
 
@@ -223,10 +224,9 @@ std::string summary_line(const Campaign& campaign, int f) {
       return name + ": not read: name longer than " + std::to_string(MAX_NAME_LENGTH) +
              " characters";
     case FileState::cannot_open:
+      return name + ": cannot be opened: " + reason_text(file.error);
     case FileState::cannot_read:
-      if (std::filesystem::is_directory(file.name)) return name + ": a folder, not a file";
-      return name +
-             (file.state == FileState::cannot_open ? ": cannot be opened" : ": cannot be read");
+      return name + ": cannot be read: " + reason_text(file.error);
     case FileState::loaded:
     case FileState::too_many_points:
       break;
@@ -311,7 +311,8 @@ std::pair<std::string, bool> verdict(const Campaign& campaign) {
 void run_check(const Inputs& inputs) {
   const Campaign campaign = read_campaign(inputs, true);
   if (campaign.list_unreadable && !inputs.list.empty()) {
-    fail(STATUS_USAGE, "cannot read " + shown(inputs.list));
+    fail(STATUS_USAGE,
+         "cannot read " + shown(inputs.list) + ": " + reason_text(campaign.list_error));
   }
   std::string text;
   for (int f = 0; f < static_cast<int>(campaign.files.size()); ++f) {

@@ -6,9 +6,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <new>
 
 #include "cli/failure.h"
+#include "cli/number_options.h"
 #include "cli/output.h"
 #include "cli/platform.h"
 #include "run/console.h"
@@ -53,21 +55,80 @@ bool read_list(Campaign& campaign, std::vector<ListedName>& names) {
 
 }  // namespace
 
+namespace {
+
+// The shared options as one App declares them.
+struct InputOptions {
+  Inputs* inputs = nullptr;
+  CLI::Option* files = nullptr;
+  CLI::Option* list = nullptr;
+  CLI::Option* output = nullptr;
+  CLI::Option* tolerance = nullptr;
+};
+
+// Those of the program itself, given before the command (or with no command at all).
+InputOptions program_options;
+
+// A command takes the shared options given before it; an option given on both sides, or a
+// FILE before the command, is a usage error.
+void take_program_options(const CLI::App& command, const InputOptions& own) {
+  const InputOptions& before = program_options;
+  if (before.inputs == nullptr) return;
+  if (before.files->count() > 0) {
+    std::string order = "tellmar-stats " + command.get_name() + " [OPTIONS]";
+    for (const std::string& file : before.files->results()) order += " " + shown(file);
+    fail(STATUS_USAGE, "the files come after the command: " + order);
+  }
+  const auto take = [&](CLI::Option* given, CLI::Option* mine, auto& value, const auto& from) {
+    if (given->count() == 0) return;
+    if (mine->count() > 0) {
+      fail(STATUS_USAGE, given->get_name() + " given both before and after the command");
+    }
+    value = from;
+  };
+  take(before.list, own.list, own.inputs->list, before.inputs->list);
+  take(before.output, own.output, own.inputs->output, before.inputs->output);
+  take(before.tolerance, own.tolerance, own.inputs->tolerance, before.inputs->tolerance);
+  if (before.list->count() > 0 && own.files->count() > 0) {
+    fail(STATUS_USAGE, "--list and FILE arguments exclude each other");
+  }
+}
+
+}  // namespace
+
 void add_inputs(CLI::App& command, Inputs& inputs, const std::string& output_help) {
-  CLI::Option* const files =
+  InputOptions options{&inputs};
+  options.files =
       command.add_option("FILE", inputs.files, "PSD files, in order (default: those in files.in)")
           ->type_name("");
-  command
-      .add_option("-l,--list", inputs.list,
-                  "Read the names from this list, as tellmar reads files.in (- for standard input)")
-      ->type_name("FILE")
-      ->excludes(files);
-  command.add_option("-o,--output", inputs.output, output_help)->type_name("FILE");
-  command
-      .add_option("--tol", inputs.tolerance,
-                  "Frequency tolerance in Hz for files to agree (default 0.01, as tellmar)")
-      ->type_name("HZ")
-      ->check(CLI::NonNegativeNumber);
+  options.list =
+      command
+          .add_option(
+              "-l,--list", inputs.list,
+              "Read the names from this list, as tellmar reads files.in (- for standard input)")
+          ->type_name("FILE")
+          ->check(non_empty_name())
+          ->excludes(options.files);
+  options.output = command.add_option("-o,--output", inputs.output, output_help)
+                       ->type_name("FILE")
+                       ->check(non_empty_name());
+  options.tolerance =
+      command
+          .add_option("--tol", inputs.tolerance,
+                      "Frequency tolerance in Hz for files to agree (default 0.01, as tellmar)")
+          ->type_name("HZ")
+          ->check(number_within(0.0, std::numeric_limits<double>::max(),
+                                "a finite number of Hz, 0 or more"));
+  if (command.get_parent() == nullptr) {
+    // Set as soon as read, so that the command after them sees them.
+    for (CLI::Option* option : {options.files, options.list, options.output, options.tolerance}) {
+      option->trigger_on_parse();
+    }
+    program_options = options;
+    return;
+  }
+  // Once the command's own arguments are parsed, those before it are known too.
+  command.parse_complete_callback([&command, options] { take_program_options(command, options); });
 }
 
 Campaign read_campaign(const Inputs& inputs, bool traced) {

@@ -355,7 +355,12 @@ void add_check_command(CLI::App& app) {
     if (!files.empty() && !std::filesystem::exists(files.front()) &&
         std::all_of(files.front().begin(), files.front().end(),
                     [](char c) { return c >= 'a' && c <= 'z'; })) {
-      fail(STATUS_USAGE, "unknown command: " + files.front() + " (see tellmar-stats --help)");
+      std::vector<std::string> commands;
+      for (const CLI::App* command : app.get_subcommands({})) {
+        commands.push_back(command->get_name());
+      }
+      fail(STATUS_USAGE,
+           with_suggestion("unknown command \"" + files.front() + "\"", files.front(), commands));
     }
     run_check(*defaults);
   });

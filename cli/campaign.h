@@ -22,6 +22,7 @@ struct Inputs {
   std::string list;                // else the names of this list ("-": standard input)
   std::string output;              // -o; empty: standard output
   double tolerance = FREQUENCY_TOLERANCE;
+  std::vector<std::string> also_read;  // other files the command reads (plot's --spec)
 };
 
 /// Adds FILE..., -l/--list, -o/--output and --tol to `command`, filling `inputs`.
@@ -40,6 +41,7 @@ struct CampaignFile {
   std::string name;  // for a list name over `NAME_TEXT_CAP` bytes, its start
   std::uint64_t name_length = 0;
   FileState state = FileState::loaded;
+  int error = 0;    // cannot_open: why, an errno value or NOT_REGULAR_FILE
   DataTrace trace;  // where the points lie, when the campaign was read traced
 };
 
@@ -54,6 +56,7 @@ using SetPointer = std::unique_ptr<SpectrumSet, SetRelease>;
 struct Campaign {
   std::string list_name;         // the list the names came from; empty for names given as arguments
   bool list_unreadable = false;  // the list could not be opened or read: no names at all
+  int list_error = 0;            // why, as for a file
   bool too_many_files = false;   // names past `MAX_FILES` follow; they are not read
   std::string first_extra_name;  // the first of those
   std::vector<CampaignFile> files;  // file f is row f of `set`
@@ -62,7 +65,8 @@ struct Campaign {
 
 /// Reads the names and every file they name with tellmar's own loading. A list stops at the
 /// first name tellmar would stop at (too long, one too many); files that fail are kept with
-/// their state and an empty row. `traced`: keep where each point lies, for `place`.
+/// their state and an empty row. `traced`: keep where each point lies, for `place`. Before any
+/// file is read, fails with status 2 when -o names one of the inputs.
 [[nodiscard]] Campaign read_campaign(const Inputs& inputs, bool traced);
 
 /// For commands that need every file: fails with the status and message the first trouble

@@ -16,6 +16,7 @@
 #include "cli/commands.h"
 #include "cli/failure.h"
 #include "cli/output.h"
+#include "cli/platform.h"
 #include "run/run_averaging.h"
 #include "spectra/number_scan.h"
 #include "spectra/text_reader.h"
@@ -32,7 +33,8 @@ constexpr std::size_t FOLD_FILES = 20;         // more files than this: those al
 // Up to `count` bytes of `path` from `offset`.
 std::string read_bytes(const std::string& path, std::uint64_t offset, std::size_t count) {
   std::string bytes(count, '\0');
-  std::FILE* const file = std::fopen(path.c_str(), "rb");
+  int error = 0;
+  std::FILE* const file = open_input(path, error);
   if (file == nullptr) return {};
   std::size_t read = 0;
   if (std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0) {
@@ -291,9 +293,9 @@ std::string summary_of(const Campaign& campaign, int f) {
     case FileState::name_too_long:
       return "not read: name longer than " + std::to_string(MAX_NAME_LENGTH) + " characters";
     case FileState::cannot_open:
+      return "cannot be opened: " + reason_text(file.error);
     case FileState::cannot_read:
-      if (std::filesystem::is_directory(file.name)) return "a folder, not a file";
-      return file.state == FileState::cannot_open ? "cannot be opened" : "cannot be read";
+      return "cannot be read: " + reason_text(file.error);
     case FileState::loaded:
     case FileState::too_many_points:
       break;
@@ -445,7 +447,8 @@ std::vector<std::string> list_findings(const Campaign& campaign) {
 
 // Lines in a file: its line breaks, and one more for text after the last.
 std::uint64_t count_lines(const std::string& path) {
-  std::FILE* const file = std::fopen(path.c_str(), "rb");
+  int error = 0;
+  std::FILE* const file = open_input(path, error);
   if (file == nullptr) return 0;
   std::array<char, 1 << 16> block;
   std::uint64_t lines = 0;
@@ -476,9 +479,13 @@ std::string partial_reads(const Campaign& campaign) {
   const std::size_t points = file.trace.frequency_at.size();
   const std::uint64_t read =
       points == 0 ? 0 : locate(file.name, file.trace.frequency_at.back()).line;
-  std::string text = ", but reads only " + std::to_string(read) + " of " +
-                     plural(static_cast<std::int64_t>(count_lines(file.name)), "line", "lines") +
-                     " of " + shown(file.name);
+  const std::uint64_t lines = count_lines(file.name);
+  // A pipe cannot be read twice: its lines are not known here.
+  std::string text = lines >= read && lines > 0
+                         ? ", but reads only " + std::to_string(read) + " of " +
+                               plural(static_cast<std::int64_t>(lines), "line", "lines") + " of " +
+                               shown(file.name)
+                         : ", but reads only part of " + shown(file.name);
   if (more > 0) text += " (and of " + plural(more, "more file", "more files") + ")";
   return text;
 }
@@ -524,7 +531,8 @@ void run_check(const CheckOptions& options) {
   const Inputs& inputs = options.inputs;
   const Campaign campaign = read_campaign(inputs, true);
   if (campaign.list_unreadable && !inputs.list.empty()) {
-    fail(STATUS_USAGE, "cannot read " + shown(inputs.list));
+    fail(STATUS_USAGE,
+         "cannot read " + shown(inputs.list) + ": " + reason_text(campaign.list_error));
   }
   std::string text;
   const std::vector<std::string> about_list = list_findings(campaign);
@@ -596,7 +604,12 @@ void add_check_command(CLI::App& app) {
     if (!files.empty() && !std::filesystem::exists(files.front()) &&
         std::all_of(files.front().begin(), files.front().end(),
                     [](char c) { return c >= 'a' && c <= 'z'; })) {
-      fail(STATUS_USAGE, "unknown command: " + files.front() + " (see tellmar-stats --help)");
+      std::vector<std::string> commands;
+      for (const CLI::App* command : app.get_subcommands({})) {
+        commands.push_back(command->get_name());
+      }
+      fail(STATUS_USAGE,
+           with_suggestion("unknown command \"" + files.front() + "\"", files.front(), commands));
     }
     run_check(*defaults);
   });

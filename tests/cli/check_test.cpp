@@ -191,13 +191,14 @@ TEST(Check, TellsWhatTellmarWillDoAndWhy) {
        {{"files.in", "a.txt missing.txt"}, {"a.txt", ABC}},
        {"check"},
        1,
-       "a.txt: 3 points, 10 to 30 Hz, step 10 Hz\nmissing.txt: cannot be opened\n"
+       "a.txt: 3 points, 10 to 30 Hz, step 10 Hz\nmissing.txt: cannot be opened: No such file or "
+       "directory\n"
        "tellmar would stop: Failed to open file: missing.txt\n"},
       {"a folder",
        {},
        {"."},
        1,
-       ".: a folder, not a file\ntellmar would stop: Failed to open file: .\n"},
+       ".: cannot be opened: Is a directory\ntellmar would stop: Failed to open file: .\n"},
       {"no files.in", {}, {}, 1, "tellmar would stop: Failed to open file: files.in\n"},
       {"files.in a folder",
        {{"files.in/", ""}},
@@ -239,25 +240,21 @@ TEST(Check, TellsWhatTellmarWillDoAndWhy) {
        {{"files.in", "a\x1b[2J.txt"}},
        {},
        1,
-       "a\\x1b[2J.txt: cannot be opened\ntellmar would stop: Failed to open file: a\\x1b[2J.txt\n"},
+       "a\\x1b[2J.txt: cannot be opened: No such file or directory\ntellmar would stop: Failed to "
+       "open file: a\\x1b[2J.txt\n"},
       {"a list that cannot be read",
        {},
        {"-l", "nowhere.in"},
        2,
        "",
-       "tellmar-stats: cannot read nowhere.in\n"},
-      {"an unknown option",
-       {},
-       {"--bogus"},
-       2,
-       "",
-       "tellmar-stats: The following argument was not expected: --bogus\n"},
+       "tellmar-stats: cannot read nowhere.in: No such file or directory\n"},
+      {"an unknown option", {}, {"--bogus"}, 2, "", "tellmar-stats: unknown option \"--bogus\"\n"},
       {"an unknown command",
        {},
        {"chekc"},
        2,
        "",
-       "tellmar-stats: unknown command: chekc (see tellmar-stats --help)\n"},
+       "tellmar-stats: unknown command \"chekc\"; did you mean \"check\"?\n"},
       {"a list and files at once",
        {},
        {"-l", "files.in", "a.txt"},
@@ -269,7 +266,7 @@ TEST(Check, TellsWhatTellmarWillDoAndWhy) {
        {"a.txt", "-o", "no/such/folder/report.txt"},
        2,
        "",
-       "tellmar-stats: cannot write no/such/folder/report.txt\n"},
+       "tellmar-stats: cannot write no/such/folder/report.txt: No such file or directory\n"},
   };
   expect_scenarios(scenarios);
 }
@@ -393,7 +390,7 @@ TEST(Check, SaysWhatToDoAboutEachFinding) {
        "files.in:1:1: the first name starts with a byte-order mark, \\xef\\xbb\\xbf (save "
        "files.in without a byte-order mark)\n"
        "\xef\xbb\xbf"
-       "a.txt: cannot be opened\n"
+       "a.txt: cannot be opened: No such file or directory\n"
        "tellmar would stop: Failed to open file: \xef\xbb\xbf"
        "a.txt\n"},
       {"a name with a space",
@@ -403,8 +400,8 @@ TEST(Check, SaysWhatToDoAboutEachFinding) {
        "files.in:2:1: \"run\" and \"05.txt\" do not exist, \"run 05.txt\" does (a name with a "
        "space? tellmar splits names at white space: rename the file without it)\n"
        "a.txt: 3 points, 10 to 30 Hz, step 10 Hz\n"
-       "run: cannot be opened\n"
-       "05.txt: cannot be opened\n"
+       "run: cannot be opened: No such file or directory\n"
+       "05.txt: cannot be opened: No such file or directory\n"
        "tellmar would stop: Failed to open file: run\n"},
       {"tellmar completes but reads little",
        {{"c1.txt", csv}, {"c2.txt", csv}, {"c3.txt", csv}},

@@ -138,7 +138,7 @@ TEST(GrmsCommand, RefusesWhatTheDataCannotGive) {
        "tellmar-stats: --stats: statistic \"median\" asked for twice\n"},
       {{"grms", "-o", "no/such/folder/g.txt", "a.txt"},
        2,
-       "tellmar-stats: cannot write no/such/folder/g.txt\n"},
+       "tellmar-stats: cannot write no/such/folder/g.txt: No such file or directory\n"},
       {{"grms", "--stats", "ntl", "a.txt"},
        1,
        "tellmar-stats: ntl95_50 needs at least 2 files, and there is 1 file\n"},

@@ -239,7 +239,7 @@ TEST(TableCommand, RefusesWhatTheDataCannotGive) {
        "tellmar-stats: --digits: Value 18 not in range 1 to 17\n"},
       {{"table", "-o", "no/such/folder/t.txt", "a.txt", "b.txt"},
        2,
-       "tellmar-stats: cannot write no/such/folder/t.txt\n"},
+       "tellmar-stats: cannot write no/such/folder/t.txt: No such file or directory\n"},
       {{"table", "--stats", "mean,ntl", "a.txt"},
        1,
        "tellmar-stats: ntl95_50 needs at least 2 files, and there is 1 file\n"},

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -210,7 +211,58 @@ SetPointer make_zero_set() {
   return SetPointer(static_cast<SpectrumSet*>(memory));
 }
 
-std::string shown(std::string_view name) { return printable(name); }
+namespace {
+
+// The length of the valid UTF-8 sequence at the start of `text` that is a printable character,
+// or 0: a C0 or C1 control, DEL, a byte that starts no sequence, an overlong or cut one.
+std::size_t printable_sequence(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const auto continuation = [&](std::size_t i) {
+    return i < text.size() && (byte(i) & 0xc0) == 0x80;
+  };
+  const unsigned char lead = byte(0);
+  if (lead < 0x20 || lead == 0x7f) return 0;
+  if (lead < 0x80) return 1;
+  if (lead >= 0xc2 && lead <= 0xdf) {
+    // U+0080 to U+009F, the C1 controls, are \xc2\x80 to \xc2\x9f.
+    return continuation(1) && !(lead == 0xc2 && byte(1) <= 0x9f) ? 2 : 0;
+  }
+  if (lead >= 0xe0 && lead <= 0xef) {
+    if (!continuation(1) || !continuation(2)) return 0;
+    if (lead == 0xe0 && byte(1) < 0xa0) return 0;   // overlong
+    if (lead == 0xed && byte(1) >= 0xa0) return 0;  // a UTF-16 surrogate
+    return 3;
+  }
+  if (lead >= 0xf0 && lead <= 0xf4) {
+    if (!continuation(1) || !continuation(2) || !continuation(3)) return 0;
+    if (lead == 0xf0 && byte(1) < 0x90) return 0;   // overlong
+    if (lead == 0xf4 && byte(1) >= 0x90) return 0;  // past U+10FFFF
+    return 4;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string shown(std::string_view name) {
+  static constexpr char HEX_DIGITS[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(name.size());
+  while (!name.empty()) {
+    if (const std::size_t length = printable_sequence(name); length > 0) {
+      text.append(name.substr(0, length));
+      name.remove_prefix(length);
+      continue;
+    }
+    // One byte at a time: what follows a bad byte is looked at afresh.
+    const auto byte = static_cast<unsigned char>(name.front());
+    text += "\\x";
+    text += HEX_DIGITS[byte >> 4];
+    text += HEX_DIGITS[byte & 0xf];
+    name.remove_prefix(1);
+  }
+  return text;
+}
 
 std::string human(double value) {
   std::array<char, 32> text{};
@@ -250,6 +302,36 @@ void require_loaded(const Campaign& campaign) {
   if (campaign.files.empty()) {
     fail(STATUS_DATA, campaign.list_name.empty() ? "no file to read"
                                                  : "no file named in " + shown(campaign.list_name));
+  }
+}
+
+void require_finite_values(const Campaign& campaign) {
+  const SpectrumSet& set = *campaign.set;
+  for (int f = 0; f < set.file_count; ++f) {
+    const auto file = static_cast<std::size_t>(f);
+    for (int p = 0; p < set.point_count[file]; ++p) {
+      const auto point = static_cast<std::size_t>(p);
+      const bool frequency_bad = !std::isfinite(set.frequency[file][point]);
+      if (!frequency_bad && std::isfinite(set.amplitude[file][point])) continue;
+      fail(STATUS_DATA, point_place(campaign, f, p) + ": " +
+                            (frequency_bad ? "frequency" : "amplitude") + " at point " +
+                            std::to_string(p + 1) +
+                            " is not finite: it reads as a number beyond the largest double");
+    }
+  }
+}
+
+void require_rising(const Campaign& campaign) {
+  const SpectrumSet& set = *campaign.set;
+  for (int f = 0; f < set.file_count; ++f) {
+    const auto& frequency = set.frequency[static_cast<std::size_t>(f)];
+    for (int p = 1; p < set.point_count[static_cast<std::size_t>(f)]; ++p) {
+      const auto point = static_cast<std::size_t>(p);
+      if (!(frequency[point] < frequency[point - 1])) continue;
+      fail(STATUS_DATA, point_place(campaign, f, p) + ": frequency " + human(frequency[point]) +
+                            " Hz at point " + std::to_string(p + 1) + " falls from " +
+                            human(frequency[point - 1]) + " Hz; the frequencies must rise");
+    }
   }
 }
 

@@ -73,7 +73,17 @@ struct Campaign {
 /// deserves (a list or file that cannot be read: 2; more than tellmar takes, or no file: 1).
 void require_loaded(const Campaign& campaign);
 
-/// `name` safe for a terminal: control bytes as \xHH.
+/// For commands that compute with the values: fails with status 1 at the first frequency or
+/// amplitude that is not finite (a number beyond the largest double), naming file, line, point.
+void require_finite_values(const Campaign& campaign);
+
+/// For commands that integrate or draw along frequency: fails with status 1 at the first
+/// frequency that falls within a file (equal neighbours are taken), naming file and line.
+void require_rising(const Campaign& campaign);
+
+/// `name` safe for a terminal: control bytes (C0, DEL, the UTF-8 C1 controls U+0080 to U+009F)
+/// and bytes that are not valid UTF-8 as \xHH. "a\x1b[2J" -> "a\\x1b[2J", "m\xc3\xa4" as it is,
+/// "\xc2\x9b" -> "\\xc2\\x9b", "\xff" -> "\\xff".
 [[nodiscard]] std::string shown(std::string_view name);
 
 /// Up to 10 significant digits, as people read them: 580.02, 1e-05.

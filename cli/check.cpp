@@ -513,7 +513,7 @@ std::pair<std::string, bool> verdict(const Campaign& campaign) {
   }
   // The verdict is always tellmar's own tolerance; --tol only widens or narrows the diagnosis.
   if (const auto failure = first_sync_failure(*campaign.set, FREQUENCY_TOLERANCE)) {
-    return {describe(campaign, *failure), false};
+    return {describe(campaign, *failure, FREQUENCY_TOLERANCE), false};
   }
   const SpectrumSet& set = *campaign.set;
   return {plural(set.file_count, "file", "files") + ", " +

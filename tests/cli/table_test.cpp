@@ -218,10 +218,11 @@ TEST(TableCommand, RefusesWhatTheDataCannotGive) {
        2,
        "tellmar-stats: --stats: unknown statistic \"foo\" (known: mean, gmean, median, p1 to p99, "
        "min, max, ntl)\n"},
-      {{"table", "--ntl", "95/50", "a.txt", "b.txt"},
+      {{"table", "--ntl", "0.95/1e-320", "a.txt", "b.txt"},
        2,
-       "tellmar-stats: --ntl: bad tolerance level \"95/50\": expected P/C, two fractions between 0 "
-       "and 1, as in 0.95/0.50\n"},
+       "tellmar-stats: --ntl: bad tolerance level \"0.95/1e-320\": expected P/C with P from 0.5 "
+       "to below 1 and C from 0.01 to below 1, each with at most 6 digits as a percentage, "
+       "written 0.95/0.50, 95/50 or P95/50\n"},
       {{"table", "--format", "xml", "a.txt", "b.txt"},
        2,
        "tellmar-stats: --format: xml not in {plain,csv,tellmar}\n"},

@@ -25,12 +25,20 @@ struct Point {
 // Area under the power law G(f) = G1 (f / f1)^s through both points, s the log-log slope:
 // A = a L (e^x - 1) / x with a = G1 f1, L = ln(f2 / f1), x = ln(G2 f2 / (G1 f1)), and A = a L
 // at x = 0. It equals the textbook (G2 f2 - G1 f1) / (s + 1), whose difference loses its digits
-// as s nears -1 (-3 dB/octave); expm1 keeps them.
+// as s nears -1 (-3 dB/octave); expm1 keeps them. With r = e^x, (e^x - 1) / x is
+// (r - 1) / log1p(r - 1), and r - 1 is exact for r from 1/2 to 2, where neighbouring points of a
+// measured PSD almost always are: one log1p there instead of a logarithm and an exponential
+// (bench/run_bench.sh: grms at full capacity from 594 to 562 million instructions).
 // `span` is ln(f2 / f1).
 static double power_law_area(Point from, Point to, double span) {
   const double a = from.amplitude * from.frequency;
-  const double x = std::log((to.amplitude * to.frequency) / a);
-  return x == 0.0 ? a * span : a * span * (std::expm1(x) / x);
+  const double ratio = (to.amplitude * to.frequency) / a;
+  if (ratio >= 0.5 && ratio <= 2.0) {
+    const double growth = ratio - 1.0;
+    return growth == 0.0 ? a * span : a * span * (growth / std::log1p(growth));
+  }
+  const double x = std::log(ratio);
+  return a * span * (std::expm1(x) / x);
 }
 
 static double line_area(Point from, Point to) {

@@ -28,9 +28,11 @@ const char* const OCTAVE = "octave";
 const char* const THIRD_OCTAVE = "third-octave";
 
 // The unit of the rms of a PSD in `units`: "m/s\u00b2" for "(m/s\u00b2)\u00b2/Hz" or
-// "m/s\u00b2\u00b2/Hz", "g" for "g\u00b2/Hz"; empty for a unit of another form.
+// "m/s\u00b2\u00b2/Hz", "g" for "g\u00b2/Hz" or "g^2/Hz"; empty for a unit of another form. A
+// lone byte 0xb2 is the superscript two as Windows passes it in an argument (its Western code
+// page).
 std::string rms_unit(std::string_view units) {
-  for (const std::string_view squared_per_hz : {"\u00b2/Hz", "^2/Hz"}) {
+  for (const std::string_view squared_per_hz : {"\u00b2/Hz", "^2/Hz", "\xb2/Hz"}) {
     if (!units.ends_with(squared_per_hz)) continue;
     std::string_view unit = units.substr(0, units.size() - squared_per_hz.size());
     if (unit.size() >= 2 && unit.front() == '(' && unit.back() == ')') {
@@ -261,8 +263,8 @@ void add_grms_command(CLI::App& app) {
       ->type_name("FORMAT")
       ->check(CLI::IsMember({"plain", "csv"}));
   grms->add_option("--units", options->units,
-                   "Units of the PSD (default g\u00b2/Hz, whose rms is grms): X\u00b2/Hz or "
-                   "(X)\u00b2/Hz gives the rms in X")
+                   "Units of the PSD (default g\u00b2/Hz, whose rms is grms): X\u00b2/Hz, "
+                   "(X)\u00b2/Hz or X^2/Hz gives the rms in X")
       ->type_name("TEXT");
   add_digits_option(*grms, options->digits);
   grms->callback([options] { run_grms(*options); });

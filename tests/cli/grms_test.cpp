@@ -56,6 +56,11 @@ TEST(GrmsCommand, DesignExamples) {
       // clang-format on
   };
   for (const Row& r : rows) {
+    const bool ascii = std::all_of(r.arguments.begin(), r.arguments.end(), [](const auto& a) {
+      return std::all_of(a.begin(), a.end(), [](char c) { return (c & 0x80) == 0; });
+    });
+    // Windows hands a program its arguments in its code page, not UTF-8: "\u00b2" as one byte.
+    if (!ascii && testing::through_runner()) continue;
     const TempDir dir;
     dir.write("slope.txt", "100 0.01\n1000 0.001\n");
     dir.write("flat.txt", "20 0.04\n2000 0.04\n");
@@ -258,6 +263,9 @@ TEST(GrmsCommand, UnitsAndDigits) {
       {{"--units", "V\u00b2/Hz", "--digits", "1"},
        "curve      rms\nslope.txt  2\n",
        "# rms in V: the PSD is in V\u00b2/Hz\n"},
+      {{"--units", "mm^2/Hz"},
+       "curve      rms\nslope.txt  1.5174271293851465\n",
+       "# rms in mm: the PSD is in mm^2/Hz\n"},
       {{"--digits", "17"}, "curve      grms\nslope.txt  1.5174271293851465\n", ""},
       {{"--digits", "9", "--bands", "100,316.227766,1000"},
        "curve      grms        100-316.228  316.228-1000\nslope.txt  1.51742713  1.07298301   "
@@ -265,6 +273,11 @@ TEST(GrmsCommand, UnitsAndDigits) {
        ""},
   };
   for (const Row& r : rows) {
+    const bool ascii = std::all_of(r.arguments.begin(), r.arguments.end(), [](const auto& a) {
+      return std::all_of(a.begin(), a.end(), [](char c) { return (c & 0x80) == 0; });
+    });
+    // Windows hands a program its arguments in its code page, not UTF-8: "\u00b2" as one byte.
+    if (!ascii && testing::through_runner()) continue;
     const TempDir dir;
     dir.write("slope.txt", "100 0.01\n1000 0.001\n");
     std::vector<std::string> arguments = {"grms", "slope.txt"};

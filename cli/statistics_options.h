@@ -66,7 +66,8 @@ void require_finite_columns(const SpectrumSet& set, const ChosenStatistics& chos
 void add_digits_option(CLI::App& command, int& digits);
 
 /// `value` with `digits` significant digits as "%.Ng" writes it, or `shortest` for 0:
-/// 0.0181712 with 3 -> "0.0182", 1.5e-05 with 1 -> "2e-05", 20 with 3 -> "20".
+/// 0.0123456789 with 3 -> "0.0123", 1.5e-05 with 1 -> "2e-05", 0.1 with 17 ->
+/// "0.10000000000000001".
 [[nodiscard]] std::string number_text(double value, int digits);
 
 /// Keeps the command line for the heading of a plain table; argv[0] shows as "tellmar-stats".

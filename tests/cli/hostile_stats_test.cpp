@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -511,6 +512,17 @@ TEST(StatsOptionOrder, SharedOptionsOnEitherSideFilesAfterTheCommand) {
   EXPECT_EQ(run_stats(dir.path(), {"-o", "p.svg", "plot", "a.txt", "b.txt"}).status, 0);
   EXPECT_TRUE(dir.has("p.svg"));
   EXPECT_FALSE(dir.has("psd_plot.svg"));
+}
+
+// --help and --version that cannot write their text say so by their status.
+TEST(StatsOptionOrder, HelpThatCannotBeWrittenIsAFailure) {
+  if (testing::through_runner()) GTEST_SKIP() << "POSIX redirections";
+  for (const char* way :
+       {"--help >/dev/full", "--version >/dev/full", "help table >&-", "-V >&-"}) {
+    const std::string command = std::string("'") + TELLMAR_STATS_EXE + "' " + way + " 2>/dev/null";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << way;
+  }
 }
 
 // Every number option and every value in a file: a finite, correct result or a refusal.

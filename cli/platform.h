@@ -12,6 +12,10 @@ namespace tellmar {
 /// a pipe the user gave on purpose (a named FIFO, a device).
 constexpr int NOT_REGULAR_FILE = -1;
 
+/// A reader that goes away (`tellmar-stats table | head`) makes a write fail with a reason,
+/// instead of ending the process by a signal.
+void ignore_broken_pipe();
+
 /// The system's words for `error` ("No space left on device"), or ours for `NOT_REGULAR_FILE`
 /// ("not a regular file"); lower case is the system's own choice.
 [[nodiscard]] std::string reason_text(int error);

@@ -88,6 +88,8 @@ std::FILE* stream_of(int fd, int& error) {
 
 void set_stdout_binary(bool /*binary*/) {}
 
+void ignore_broken_pipe() { signal(SIGPIPE, SIG_IGN); }
+
 std::string reason_text(int error) {
   if (error == NOT_REGULAR_FILE) return "not a regular file";
   return std::strerror(error);

@@ -47,6 +47,8 @@ void set_stdout_binary(bool binary) {
   (void)_setmode(_fileno(stdout), binary ? _O_BINARY : _O_TEXT);
 }
 
+void ignore_broken_pipe() {}  // Windows has no SIGPIPE: the write fails by itself
+
 std::string reason_text(int error) {
   if (error == NOT_REGULAR_FILE) return "not a regular file";
   return std::strerror(error);

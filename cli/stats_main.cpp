@@ -13,6 +13,7 @@
 #include "cli/commands.h"
 #include "cli/failure.h"
 #include "cli/output.h"
+#include "cli/platform.h"
 #include "cli/statistics_options.h"
 
 namespace tellmar {
@@ -174,6 +175,7 @@ std::string with_suggestion(const std::string& what, const std::string& word,
 }
 
 int stats_main(int argc, char** argv) {
+  ignore_broken_pipe();
   // Nothing a library throws ends the program uncaught: each is one message and a status.
   try {
     return run(argc, argv);

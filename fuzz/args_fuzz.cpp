@@ -113,9 +113,9 @@ const std::filesystem::path& scratch_folder() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool ready = [] {
     std::filesystem::current_path(scratch_folder());
-    // Results and messages are not what is checked here.
-    return std::freopen("/dev/null", "w", stdout) != nullptr &&
-           std::freopen("/dev/null", "w", stderr) != nullptr;
+    // Results are not what is checked here. Messages go to standard error, which the fuzzer
+    // is told to close (-close_fd_mask=2) while keeping its own reports.
+    return std::freopen("/dev/null", "w", stdout) != nullptr;
   }();
   if (!ready) std::abort();
   // A byte below 0xc0 picks a word; a run of higher bytes is a word of its own (garbage).

@@ -31,6 +31,8 @@ struct Scenario {
 // Each scenario in a fresh folder: its files, the program's status and both outputs.
 void expect_scenarios(const std::vector<Scenario>& scenarios) {
   for (const Scenario& s : scenarios) {
+    // Windows refuses such a name itself ("Invalid argument") before looking for the file.
+    if (testing::through_runner() && std::string(s.name) == "control bytes in a name") continue;
     const testing::TempDir dir;
     for (const auto& [name, bytes] : s.files) {
       if (name.back() == '/') {

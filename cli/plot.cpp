@@ -43,8 +43,10 @@ struct PlotOptions {
   std::string y_limits;  // A1:A2
   std::string size;      // WxH
   std::string curves = "auto";
-  std::string specification;  // a PSD file
-  std::string tolerance;      // DB[,DB]; empty: 3,6 with a specification
+  std::string specification;  // a PSD file, when `specification_given`
+  std::string tolerance;      // DB[,DB], when `tolerance_given`; else 3,6 with a specification
+  bool specification_given = false;
+  bool tolerance_given = false;
 };
 
 // A number of an option value, all of `text`: "2e3" -> 2000; nothing else, no sign but "-".
@@ -251,6 +253,13 @@ struct Specification {
 };
 
 Specification read_specification(const std::string& name) {
+  // Only a file: a FIFO would hold the run until someone writes to it, a device never ends.
+  std::error_code error;
+  const auto kind = std::filesystem::status(name, error).type();
+  if (kind != std::filesystem::file_type::regular &&
+      kind != std::filesystem::file_type::not_found) {
+    fail(STATUS_USAGE, "cannot read " + shown(name) + ": not a regular file");
+  }
   Specification specification{make_zero_set()};
   switch (load_psd_file(name, 0, *specification.set)) {
     case LoadOutcome::loaded:
@@ -264,6 +273,12 @@ Specification read_specification(const std::string& name) {
   }
   specification.points = specification.set->point_count[0];
   if (specification.points == 0) fail(STATUS_DATA, shown(name) + ": no points");
+  const auto count = static_cast<std::size_t>(specification.points);
+  if (gaps_of(std::span(specification.set->frequency[0]).first(count),
+              std::span(specification.set->amplitude[0]).first(count))
+          .count == specification.points) {
+    fail(STATUS_DATA, shown(name) + ": no point with a positive frequency and level to draw");
+  }
   return specification;
 }
 
@@ -277,11 +292,13 @@ void refuse_output_over(const std::string& output, const std::string& input) {
 }
 
 void run_plot(const PlotOptions& options) {
-  if (!options.tolerance.empty() && options.specification.empty()) {
+  if (options.tolerance_given && !options.specification_given) {
     fail(STATUS_USAGE, "--tolerance draws lines around a --spec; give one");
   }
-  if (!options.specification.empty()) {
+  Specification specification;
+  if (options.specification_given) {
     refuse_output_over(options.inputs.output, options.specification);
+    specification = read_specification(options.specification);
   }
   const Campaign campaign = read_campaign(options.inputs, false);
   require_loaded(campaign);
@@ -333,18 +350,11 @@ void run_plot(const PlotOptions& options) {
                           lower, columns[chosen.statistics.size() + 1]});
   }
 
-  Specification specification;
-  if (!options.specification.empty()) {
-    specification = read_specification(options.specification);
+  if (options.specification_given) {
     const auto count = static_cast<std::size_t>(specification.points);
     const auto spec_frequency = std::span(specification.set->frequency[0]).first(count);
     const auto spec_amplitude = std::span(specification.set->amplitude[0]).first(count);
     const Gaps gaps = gaps_of(spec_frequency, spec_amplitude);
-    if (gaps.count == specification.points) {
-      fail(STATUS_DATA, shown(options.specification) +
-                            ": no point with a positive frequency "
-                            "and level to draw");
-    }
     if (gaps.count > 0) {
       tell(shown(options.specification) + ": point " + std::to_string(gaps.first + 1) +
            " is not positive; the specification breaks there" + in_all(gaps));
@@ -429,15 +439,21 @@ void add_plot_command(CLI::App& app) {
                    "curve; none: only the statistics (default auto)")
       ->type_name("MODE")
       ->check(CLI::IsMember({"auto", "all", "none"}));
-  plot->add_option("--spec", options->specification,
-                   "A test specification to draw, a PSD file as tellmar reads it (its points "
-                   "joined by straight lines on the log-log axes)")
-      ->type_name("FILE");
-  plot->add_option("--tolerance", options->tolerance,
-                   "Tolerance lines in dB around the --spec (default 3,6; 0 for none)")
-      ->type_name("DB[,DB]")
-      ->check(refusal_of([](const std::string& text) { return parse_tolerance(text); }));
-  plot->callback([options] { run_plot(*options); });
+  CLI::Option* const specification =
+      plot->add_option("--spec", options->specification,
+                       "A test specification to draw, a PSD file as tellmar reads it (its points "
+                       "joined by straight lines on the log-log axes)")
+          ->type_name("FILE");
+  CLI::Option* const tolerance =
+      plot->add_option("--tolerance", options->tolerance,
+                       "Tolerance lines in dB around the --spec (default 3,6; 0 for none)")
+          ->type_name("DB[,DB]")
+          ->check(refusal_of([](const std::string& text) { return parse_tolerance(text); }));
+  plot->callback([options, specification, tolerance] {
+    options->specification_given = specification->count() > 0;
+    options->tolerance_given = tolerance->count() > 0;
+    run_plot(*options);
+  });
 }
 
 }  // namespace tellmar

@@ -33,6 +33,9 @@ constexpr double SUBTITLE_FONT = 11;
 constexpr double CHARACTER_WIDTH = 0.65;
 constexpr double WIDE_CHARACTER = 1.0;  // "W" in DejaVu Sans (0.989 em), "m" (0.974 em), CJK
 constexpr double CAPITAL_WIDTH = 0.8;   // "H" (0.752 em), "D" (0.770 em)
+constexpr double NARROW_WIDTH = 0.42;   // "r" (0.411 em), "/" (0.337 em), " " (0.318 em)
+constexpr const char* NARROW_CHARACTERS = " .,:;'!|()/-ijlftr";
+constexpr std::size_t npos = std::string_view::npos;
 constexpr double ASCENT = 0.9;
 constexpr double DESCENT = 0.25;
 // A label centred on its grid line has its baseline CENTRING below the line.
@@ -56,7 +59,7 @@ constexpr std::array<std::string_view, PLOT_NAMED_CURVES> CURVE_COLOURS = {
     "#c4a484", "#9ed8db", "#d8d27a", "#b4b4b4", "#a8b6e0"};
 // Many curves overlap: each is faint, so that where they crowd the grey deepens.
 constexpr std::string_view CROWD_STROKE =
-    R"( stroke="#808080" stroke-opacity=".25" stroke-width=".6")";
+    R"( stroke="#808080" stroke-opacity=".2" stroke-width=".6")";
 constexpr std::string_view CROWD_SWATCH = "#b8b8b8";
 constexpr std::string_view ENVELOPE_FILL = R"( fill="#bcd4ec" fill-opacity=".6")";
 constexpr std::string_view CROWD_FILL = R"( fill="#a0a0a0" fill-opacity=".45")";
@@ -106,7 +109,7 @@ double text_width(std::string_view shown, double font) {
 }
 
 // The room free text (names, titles) may take: "m", "w", "M", "W" and every character past
-// ASCII counted as wide, other capitals between.
+// ASCII counted as wide, other capitals between, spaces, stops and thin letters narrow.
 double free_text_width(std::string_view shown, double font) {
   double width = 0;
   for (const char c : shown) {
@@ -114,7 +117,11 @@ double free_text_width(std::string_view shown, double font) {
     if ((byte & 0xc0U) == 0x80) continue;  // a UTF-8 continuation byte
     const bool wide = byte >= 0x80 || c == 'm' || c == 'w' || c == 'M' || c == 'W' || c == '@';
     const bool capital = c >= 'A' && c <= 'Z';
-    width += font * (wide ? WIDE_CHARACTER : capital ? CAPITAL_WIDTH : CHARACTER_WIDTH);
+    const bool narrow = byte != 0 && std::string_view(NARROW_CHARACTERS).find(c) != npos;
+    width += font * (wide      ? WIDE_CHARACTER
+                     : capital ? CAPITAL_WIDTH
+                     : narrow  ? NARROW_WIDTH
+                               : CHARACTER_WIDTH);
   }
   return width;
 }
@@ -285,11 +292,14 @@ std::vector<Label> axis_labels(const Scale& scale, bool one_two_five, bool plain
     }
   }
   if (labels.size() < 2) {
-    // a narrow axis: its ends, in three digits
+    // a narrow axis: its ends, in three digits or as many more as tell them apart
     labels.clear();
-    for (const double exponent : {scale.low, scale.high}) {
-      labels.push_back({exponent, significant(std::pow(10.0, exponent), 3), ""});
-    }
+    const double low = std::pow(10.0, scale.low);
+    const double high = std::pow(10.0, scale.high);
+    int digits = 3;
+    while (digits < 17 && significant(low, digits) == significant(high, digits)) ++digits;
+    labels.push_back({scale.low, significant(low, digits), ""});
+    labels.push_back({scale.high, significant(high, digits), ""});
   }
   return labels;
 }
@@ -792,7 +802,8 @@ std::string plot_svg(const PlotData& data) {
     entry.label = shortened(entry.label, PLOT_LEGEND_CHARACTERS);
     legend_room = std::max(legend_room, free_text_width(entry.label, FONT));
   }
-  legend_room = std::min(legend_room, 0.35 * width);
+  // at most 0.45 of the width, so that the axes keep the larger part of a small picture
+  legend_room = std::min(legend_room, 0.45 * width - SWATCH - 6 - MARGIN);
   for (LegendEntry& entry : legend) entry.label = fitted(entry.label, legend_room, FONT);
   const double legend_left = std::floor(width - MARGIN - legend_room - 6 - SWATCH);
 

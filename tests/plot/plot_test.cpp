@@ -17,6 +17,7 @@
 #include <random>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tellmar {
@@ -871,7 +872,7 @@ TEST(PlotSvg, FullCapacityStaysUnderTwoMegabytes) {
 }
 
 // A text's box, estimated: each character FONT_WIDTH of its font size wide (a digit in DejaVu
-// Sans is 0.636 em), ASCENT above the baseline and DESCENT below it.
+// Sans is 0.636 em), thin ones 0.42, ASCENT above the baseline and DESCENT below it.
 constexpr double FONT_WIDTH = 0.65;
 constexpr double ASCENT = 0.9;
 constexpr double DESCENT = 0.25;
@@ -889,10 +890,15 @@ double font_size(const Element& element) {
   return std::strtod(element.inherited("font-size").c_str(), nullptr);
 }
 
-int characters(const std::string& utf8) {
-  return static_cast<int>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xc0U) != 0x80;
-  }));
+// Characters counted in em of DejaVu Sans, rounded up: a digit 0.636, "r" 0.411, " " 0.318.
+double ems(const std::string& utf8) {
+  double width = 0;
+  for (const char c : utf8) {
+    if ((static_cast<unsigned char>(c) & 0xc0U) == 0x80) continue;
+    width += std::string_view(" .,:;'!|()/-ijlftr").find(c) != std::string_view::npos ? 0.42
+                                                                                      : FONT_WIDTH;
+  }
+  return width;
 }
 
 Box text_box(const Element& text);
@@ -906,9 +912,8 @@ std::vector<Box> text_boxes(const Element& text) {
     const double size = font_size(*part);
     const double left = part->number("x");
     const double baseline = part->number("y");
-    boxes.push_back({left, baseline - ASCENT * size,
-                     left + characters(part->text) * size * FONT_WIDTH, baseline + DESCENT * size,
-                     part->text});
+    boxes.push_back({left, baseline - ASCENT * size, left + ems(part->text) * size,
+                     baseline + DESCENT * size, part->text});
   }
   return boxes;
 }
@@ -916,13 +921,13 @@ std::vector<Box> text_boxes(const Element& text) {
 Box text_box(const Element& text) {
   const double size = font_size(text);
   const double baseline = text.number("y");
-  double width = characters(text.text) * size * FONT_WIDTH;
+  double width = ems(text.text) * size;
   double top = baseline - ASCENT * size;
   double bottom = baseline + DESCENT * size;
   for (const Element* part : text.children_named("tspan")) {
     const double part_size = font_size(*part);
     const double part_baseline = baseline + part->number("dy");
-    width += characters(part->text) * part_size * FONT_WIDTH;
+    width += ems(part->text) * part_size;
     top = std::min(top, part_baseline - ASCENT * part_size);
     bottom = std::max(bottom, part_baseline + DESCENT * part_size);
   }

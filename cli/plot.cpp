@@ -357,12 +357,11 @@ void run_plot(const PlotOptions& options) {
     const Gaps gaps = gaps_of(spec_frequency, spec_amplitude);
     if (gaps.count > 0) {
       tell(shown(options.specification) + ": point " + std::to_string(gaps.first + 1) +
-           " is not positive; the specification breaks there" + in_all(gaps));
+           " is not positive; the specification's line breaks there" + in_all(gaps));
     }
-    data.specifications.push_back({spec_frequency, spec_amplitude,
-                                   rms_of(spec_frequency, spec_amplitude),
-                                   options.tolerance.empty() ? std::vector<double>{3, 6}
-                                                             : parse_tolerance(options.tolerance)});
+    data.specifications.push_back(
+        {spec_frequency, spec_amplitude, rms_of(spec_frequency, spec_amplitude),
+         options.tolerance_given ? parse_tolerance(options.tolerance) : std::vector<double>{3, 6}});
   }
 
   // Title and subtitle: what the picture shows, and of how much.
@@ -377,8 +376,8 @@ void run_plot(const PlotOptions& options) {
                   plural(set.max_point_count, "point", "points");
   const double step = set.frequency_step[0];
   if (std::isfinite(step) && step > 0) data.subtitle += ", step " + human(step) + " Hz";
+  const double k = tolerance_factor(set.file_count, chosen.level);
   for (const Statistic& statistic : chosen.statistics) {
-    const double k = tolerance_factor(set.file_count, chosen.level);
     if (statistic.kind == StatisticKind::ntl && std::isfinite(k)) {
       data.subtitle +=
           ", k = " + human(std::round(k * 1e4) / 1e4) + " for " + legend_name(statistic);

@@ -87,9 +87,8 @@ constexpr LineStyle LIMIT_STYLE = {"#d32f2f", 2.2, Marker::circle, ""};
 constexpr LineStyle MIN_STYLE = {"#5d4037", 1.6, Marker::down, ""};
 constexpr LineStyle MAX_STYLE = {"#5d4037", 1.6, Marker::up, ""};
 constexpr LineStyle SPECIFICATION_STYLE = {"#000", 3, Marker::none, ""};
-constexpr std::array<LineStyle, 3> TOLERANCE_STYLES = {
-    LineStyle{"#000", 1.3, Marker::none, "10 5"}, LineStyle{"#555", 1.3, Marker::none, "3 4"},
-    LineStyle{"#555", 1.3, Marker::none, "12 4 3 4"}};
+constexpr std::array<LineStyle, 2> TOLERANCE_STYLES = {LineStyle{"#000", 1.3, Marker::none, "10 5"},
+                                                       LineStyle{"#555", 1.3, Marker::none, "3 4"}};
 constexpr double HALO = 2.4;  // px of white around a line, both sides together
 
 std::string stroke_of(const LineStyle& style) {
@@ -540,6 +539,13 @@ std::string straight_path(const Axes& axes, std::span<const double> frequency,
 
 double decibel_factor(double decibels) { return std::pow(10.0, decibels / 10); }
 
+// 3 -> "±3 dB", 1.5 -> "±1.5 dB": the shortest text of the value.
+std::string tolerance_label(double decibels) {
+  std::array<char, 32> buffer{};
+  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), decibels);
+  return "\u00b1" + std::string(buffer.data(), result.ptr) + " dB";
+}
+
 struct LegendEntry {
   std::string label;        // shown text
   LineStyle line{};         // with a colour: a line sample (and its marker)
@@ -723,19 +729,9 @@ std::string plot_svg(const PlotData& data) {
     if (std::isfinite(specification.rms)) label += ": " + rms_text(specification.rms, unit);
     legend.push_back({label, SPECIFICATION_STYLE});
     for (std::size_t t = 0; t < specification.tolerance_db.size(); ++t) {
-      legend.push_back({"\u00b1" + significant(specification.tolerance_db[t], 3) + " dB",
+      legend.push_back({tolerance_label(specification.tolerance_db[t]),
                         TOLERANCE_STYLES[t % TOLERANCE_STYLES.size()]});
     }
-  }
-  // Trailing zeros of a tolerance in dB say nothing: "±3.00 dB" reads "±3 dB".
-  for (LegendEntry& entry : legend) {
-    const std::size_t dot = entry.label.find('.');
-    if (entry.label.rfind("\u00b1", 0) != 0 || dot == std::string::npos) continue;
-    std::size_t end = entry.label.find(' ', dot);
-    std::size_t cut = end;
-    while (cut > dot + 1 && entry.label[cut - 1] == '0') --cut;
-    if (cut == dot + 1) cut = dot;
-    entry.label.erase(cut, end - cut);
   }
   for (const DrawnStatistic& drawn : lines) {
     std::string label = shown_text(drawn.statistic->name);
@@ -1023,7 +1019,7 @@ std::string plot_svg(const PlotData& data) {
       path += straight_path(axes, specification.frequency, specification.amplitude,
                             decibel_factor(-decibels));
       svg += "<path" + stroke_of(TOLERANCE_STYLES[t % TOLERANCE_STYLES.size()]) + " d=\"" + path +
-             "\"><title>\u00b1" + xml_escaped(significant(decibels, 3)) + " dB</title></path>\n";
+             "\"><title>" + tolerance_label(decibels) + "</title></path>\n";
     }
     svg += "<path" + stroke_of(SPECIFICATION_STYLE) + " d=\"" + specification_paths[p] +
            "\"><title>specification</title></path>\n";

@@ -119,7 +119,7 @@ struct PlotData {
 [[nodiscard]] std::string psd_axis_title(std::string_view units);
 
 /// An rms for the legend: three significant digits, trailing zeros kept, and the unit.
-/// 6.9412, "grms" -> "6.94 grms"; 7.1, "m/s² rms" -> "7.10 m/s² rms"; 1234567 -> "1.23e+06 grms".
+/// 6.9412, "grms" -> "6.94 grms"; 7.1 -> "7.10 grms"; 1234567 -> "1.23e+06 grms".
 [[nodiscard]] std::string rms_text(double rms, std::string_view unit);
 
 }  // namespace tellmar

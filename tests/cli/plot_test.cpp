@@ -411,6 +411,22 @@ TEST(Plot, RefusesBadOptionValues) {
   }
 }
 
+TEST(Plot, ASpecificationBreaksWhereItCannotBeDrawn) {
+  const testing::TempDir dir;
+  dir.write("a.txt", flat(0.01));
+  dir.write("b.txt", flat(0.02));
+  dir.write("spec.txt", "20 0.01\n80 0\n350 0.04\n2000 0.007\n");
+  const testing::StatsRun run =
+      testing::run_stats(dir.path(), {"plot", "--spec", "spec.txt", "a.txt", "b.txt"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err,
+            "tellmar-stats: spec.txt: point 2 is not positive; the specification's line breaks "
+            "there\n" +
+                WROTE);
+  // No rms for a broken line.
+  EXPECT_EQ(occurrences(group(dir.read("psd_plot.svg"), "legend"), ">specification</text>"), 1);
+}
+
 // Paths a --spec may be that are not plain files: refused, never waited on.
 TEST(Plot, RefusesASpecificationThatIsNoFile) {
   if (testing::through_runner()) GTEST_SKIP() << "POSIX paths";

@@ -929,7 +929,18 @@ std::string plot_svg(const PlotData& data) {
   }
   std::vector<std::string> curve_paths(data.curves.size());
   std::vector<std::string> statistic_paths(lines.size());
-  for (double column_width = 1;; ++column_width) {
+  // The first width to try: curves on one axis take about as many bytes each, so the first
+  // one drawn at single pixels foretells them all (with a tenth to spare). At full capacity
+  // (bench/make_bench_data.py 400 x 2000, --curves all) this skips drawing half the curves at a
+  // width that cannot hold them all: 596 to 542 million instructions.
+  double column_width = 1;
+  if (!data.curves.empty()) {
+    const std::string first = line_path(axes, columns_of(axes, places[0], 1), places[0],
+                                        data.curves[0].amplitude, downs[0]);
+    const double foreseen = 1.1 * static_cast<double>(first.size() * data.curves.size());
+    column_width = std::max(1.0, std::ceil(foreseen / static_cast<double>(PLOT_LINE_BYTES)));
+  }
+  for (;;) {
     std::size_t bytes = 0;
     for (std::size_t s = 0; s < lines.size() && bytes <= PLOT_LINE_BYTES; ++s) {
       const std::vector<double>& x = statistic_places[s];
@@ -949,6 +960,7 @@ std::string plot_svg(const PlotData& data) {
       bytes += curve_paths[c].size();
     }
     if (bytes <= PLOT_LINE_BYTES) break;  // else these columns are too narrow
+    ++column_width;
   }
   svg += "<g id=\"curves\" fill=\"none\" stroke-linejoin=\"round\" stroke-linecap=\"round\"";
   if (!named) {

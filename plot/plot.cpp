@@ -50,6 +50,7 @@ constexpr double MINOR_GRID_DECADE = 40;  // px a decade needs for its minor lin
 constexpr double MARKER_SPACING = 64;     // px between a statistic's markers
 constexpr double MARKER_SIZE = 4.2;       // px from a marker's centre to its corners
 constexpr std::size_t MARKED_LINES = 8;   // more statistics go without markers
+constexpr double CLIP_MARGIN = 4;         // px beyond the frame that lines may reach
 constexpr double FAR = 1e6;               // px beyond the axes where places are cut off
 
 // Curves are light and muted; statistics dark and saturated, in hues the curves never take, so
@@ -853,7 +854,11 @@ std::string plot_svg(const PlotData& data) {
   const std::string area = "x=\"" + pixels(axes.left) + "\" y=\"" + pixels(axes.top) +
                            "\" width=\"" + pixels(area_width) + "\" height=\"" +
                            pixels(area_height) + "\"";
-  svg += "<clipPath id=\"plot-clip\"><rect " + area + "/></clipPath>\n";
+  // What is drawn is cut off a little outside the frame, so that a line along an end of an
+  // axis (the highest value) shows whole.
+  svg += "<clipPath id=\"plot-clip\"><rect x=\"" + pixels(axes.left - CLIP_MARGIN) + "\" y=\"" +
+         pixels(axes.top - CLIP_MARGIN) + "\" width=\"" + pixels(area_width + 2 * CLIP_MARGIN) +
+         "\" height=\"" + pixels(area_height + 2 * CLIP_MARGIN) + "\"/></clipPath>\n";
 
   // Grids, under everything: major lines at the labels, minor ones at the other integers
   // times a decade where decades are wide enough for them to read.

@@ -257,9 +257,10 @@ Label power_label(int mantissa, int exponent) {
 }
 
 // The labels of an axis from `scale`: at 1, 2 and 5 times each decade when `one_two_five`
-// and they keep `room` px (plus their own size) apart, else at the decades, every `step`-th
-// one when they are crowded. An axis holding fewer than two of them gets its ends labelled
-// too.
+// and there is room between them, else at the decades, every `step`-th one when they are
+// crowded. `plain`: numbers as on a frequency axis, else powers of ten; `across`: labels stand
+// side by side (the x axis), else one above the other. An axis holding fewer than two of them
+// gets its two ends labelled instead.
 std::vector<Label> axis_labels(const Scale& scale, bool one_two_five, bool plain, bool across) {
   const auto make = [&](int mantissa, int exponent) {
     return plain ? plain_label(mantissa, exponent) : power_label(mantissa, exponent);

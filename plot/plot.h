@@ -20,7 +20,7 @@ constexpr int PLOT_HEIGHT = 560;       // px
 constexpr int PLOT_MIN_WIDTH = 480;    // smaller leaves no room for the axes and legend
 constexpr int PLOT_MIN_HEIGHT = 320;
 constexpr int PLOT_MAX_SIDE = 10000;                // px, either side
-constexpr std::size_t PLOT_LINE_BYTES = 1'500'000;  // curves' and statistics' path data
+constexpr std::size_t PLOT_LINE_BYTES = 1'400'000;  // curves' and statistics' path data
 constexpr int PLOT_LEGEND_CHARACTERS = 40;          // longer names are shortened in the middle
 constexpr int PLOT_TITLE_LINES = 3;                 // a longer title is shortened on its last line
 

@@ -841,12 +841,18 @@ TEST(PlotSvg, FullCapacityStaysUnderTwoMegabytes) {
       {"crowded into a few columns",                   1000, 1100,   1000,  560,   6},
       {"the largest picture",                          10,   1009.5, 10000, 10000, 6},
       {"the largest picture, 99 percentiles",          1,    1e5,    10000, 10000, 99},
+      {"the largest picture, 200 decades each way",    0,    0,      10000, 10000, 6},
       // clang-format on
   };
   for (const Row& r : rows) {
     Values values;
     PlotData data;
-    data.curves = campaign(values, 400, 2000, r.low, r.high, 1e-6, 1e-1);
+    data.curves =
+        campaign(values, 400, 2000, r.low == 0 ? 1 : r.low, r.low == 0 ? 1e5 : r.high, 1e-6, 1e-1);
+    if (r.low == 0) {  // a minor grid line at every integer times each of 200 decades
+      data.x_limits = {1e-100, 1e100};
+      data.y_limits = {1e-100, 1e100};
+    }
     data.width = r.width;
     data.height = r.height;
     if (r.low == 10) {  // linear, as the bench data

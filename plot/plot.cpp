@@ -783,6 +783,7 @@ std::string plot_svg(const PlotData& data) {
   if (named && fixed_entries + data.curves.size() > rows) named = false;
   if (named) {
     for (std::size_t c = 0; c < data.curves.size(); ++c) {
+      if (!any_drawable(data.curves[c].frequency, data.curves[c].amplitude)) continue;
       legend.push_back(
           {shown_text(data.curves[c].name), {CURVE_COLOURS[c], 1.2, Marker::none, ""}});
     }

@@ -672,6 +672,7 @@ TEST(PlotSvg, LegendListsWhatIsDrawnWithItsRms) {
     std::string units;
     std::vector<std::string> legend;
     bool envelope;
+    bool second_curve_left_out = false;  // no point of run1.txt can be drawn
   };
   const Row rows[] = {
       {"the statistics of a test",
@@ -694,6 +695,13 @@ TEST(PlotSvg, LegendListsWhatIsDrawnWithItsRms) {
        {"mean: 6.94 m/s\u00b2 rms", "dB mean: 6.50 m/s\u00b2 rms", "run0.txt", "run1.txt",
         "run2.txt"},
        false},
+      {"a curve with nothing to draw is not listed",
+       {{"mean", StatisticRole::mean, frequency, level, 5.2125}},
+       {},
+       "g\u00b2/Hz",
+       {"mean: 5.21 grms", "run0.txt", "run2.txt"},
+       false,
+       true},
       {"a max alone is a line",
        {{"max", StatisticRole::envelope_max, frequency, high, 9.8599}},
        {{"P5-P95 of 60 curves", frequency, level, high}},
@@ -701,7 +709,10 @@ TEST(PlotSvg, LegendListsWhatIsDrawnWithItsRms) {
        {"max: 9.86 grms", "P5-P95 of 60 curves", "run0.txt", "run1.txt", "run2.txt"},
        false},
   };
+  const PlotCurve second = data.curves[1];
   for (const Row& r : rows) {
+    data.curves[1] = second;
+    if (r.second_curve_left_out) data.curves[1].amplitude = left_out;
     data.statistics = r.statistics;
     data.bands = r.bands;
     data.units = r.units;

@@ -488,8 +488,8 @@ void add_marker(Polyline& path, Marker marker, double x, double y) {
 // nearest its place across (within a quarter of the spacing), so that it lies on the line.
 std::string marker_path(const Axes& axes, std::span<const double> x,
                         std::span<const double> amplitude, Marker marker, double offset) {
-  if (marker == Marker::none) return {};
   const double first = axes.left + offset;
+  if (marker == Marker::none || first >= axes.right) return {};
   const auto slots = static_cast<std::size_t>((axes.right - first) / MARKER_SPACING) + 1;
   std::vector<std::size_t> nearest(slots, x.size());
   const std::size_t count = std::min(x.size(), amplitude.size());

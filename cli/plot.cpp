@@ -4,26 +4,30 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <filesystem>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "cli/agreement.h"
 #include "cli/campaign.h"
 #include "cli/commands.h"
 #include "cli/failure.h"
+#include "cli/number_options.h"
 #include "cli/output.h"
+#include "cli/platform.h"
 #include "cli/statistics_options.h"
 #include "spectra/spectrum_set.h"
+#include "spectra/text_reader.h"
 #include "stats/grms.h"
 #include "stats/statistics.h"
 
@@ -49,10 +53,11 @@ struct PlotOptions {
   bool tolerance_given = false;
 };
 
-// A number of an option value, all of `text`: "2e3" -> 2000; nothing else, no sign but "-".
+// A finite number that all of an option's text is, as every number option reads it.
 bool read_number(std::string_view text, double& value) {
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc{} && end == text.data() + text.size() && !text.empty();
+  const std::optional<double> number = finite_number(text);
+  if (number) value = *number;
+  return number.has_value();
 }
 
 // A value a log axis can hold from an option: finite, at least the smallest normal double.
@@ -253,20 +258,18 @@ struct Specification {
 };
 
 Specification read_specification(const std::string& name) {
-  // Only a file: a FIFO would hold the run until someone writes to it, a device never ends.
-  std::error_code error;
-  const auto kind = std::filesystem::status(name, error).type();
-  if (kind != std::filesystem::file_type::regular &&
-      kind != std::filesystem::file_type::not_found) {
-    fail(STATUS_USAGE, "cannot read " + shown(name) + ": not a regular file");
-  }
+  int error = 0;
+  std::FILE* const opened = open_input(name, error);
+  if (opened == nullptr)
+    fail(STATUS_USAGE, "cannot read " + shown(name) + ": " + reason_text(error));
+  const FilePointer closing(opened);
   Specification specification{make_zero_set()};
-  switch (load_psd_file(name, 0, *specification.set)) {
+  switch (read_psd_file(opened, 0, *specification.set)) {
     case LoadOutcome::loaded:
       break;
     case LoadOutcome::cannot_open:
     case LoadOutcome::cannot_read:
-      fail(STATUS_USAGE, "cannot read " + shown(name));
+      fail(STATUS_USAGE, "cannot read " + shown(name) + ": " + reason_text(EIO));
     case LoadOutcome::too_many_points:
       fail(STATUS_DATA, shown(name) + ": more than " + std::to_string(MAX_POINTS) +
                             " points; a specification is its breakpoints");
@@ -282,27 +285,18 @@ Specification read_specification(const std::string& name) {
   return specification;
 }
 
-// The output may not be the --spec file: writing the picture would destroy it.
-void refuse_output_over(const std::string& output, const std::string& input) {
-  if (output.empty() || output == "-") return;
-  std::error_code error;
-  if (std::filesystem::equivalent(output, input, error) && !error) {
-    fail(STATUS_USAGE, "-o " + shown(output) + " is the --spec file; choose another output");
-  }
-}
-
 void run_plot(const PlotOptions& options) {
   if (options.tolerance_given && !options.specification_given) {
     fail(STATUS_USAGE, "--tolerance draws lines around a --spec; give one");
   }
-  Specification specification;
-  if (options.specification_given) {
-    refuse_output_over(options.inputs.output, options.specification);
-    specification = read_specification(options.specification);
-  }
-  const Campaign campaign = read_campaign(options.inputs, false);
+  // The specification is an input too: -o may not name it.
+  Inputs inputs = options.inputs;
+  if (options.specification_given) inputs.also_read.push_back(options.specification);
+  const Campaign campaign = read_campaign(inputs, false);
   require_loaded(campaign);
   require_agreement(campaign, options.inputs.tolerance);
+  Specification specification;
+  if (options.specification_given) specification = read_specification(options.specification);
   const SpectrumSet& set = *campaign.set;
   const ChosenStatistics chosen = choose_statistics(options.statistics, PLOT_STATISTICS);
 
@@ -442,7 +436,8 @@ void add_plot_command(CLI::App& app) {
       plot->add_option("--spec", options->specification,
                        "A test specification to draw, a PSD file as tellmar reads it (its points "
                        "joined by straight lines on the log-log axes)")
-          ->type_name("FILE");
+          ->type_name("FILE")
+          ->check(non_empty_name());
   CLI::Option* const tolerance =
       plot->add_option("--tolerance", options->tolerance,
                        "Tolerance lines in dB around the --spec (default 3,6; 0 for none)")

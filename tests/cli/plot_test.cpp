@@ -382,12 +382,12 @@ TEST(Plot, RefusesBadOptionValues) {
       {{"--spec", "spec.txt", "--tolerance", "3,"},     2, "bad tolerance"},
       {{"--spec", "spec.txt", "--tolerance", ""},       2, "bad tolerance"},
       {{"--tolerance", "3"},                            2, "--tolerance draws lines around a --spec"},
-      {{"--spec", "missing.txt"},                       2, "cannot read missing.txt"},
-      {{"--spec", "folder"},                            2, "cannot read folder"},
-      {{"--spec", ""},                                  2, "cannot read"},
+      {{"--spec", "missing.txt"},                       2, "cannot read missing.txt: "},
+      {{"--spec", "folder"},                            2, "cannot read folder: "},
+      {{"--spec", ""},                                  2, "--spec: an empty name"},
       {{"--spec", "empty.txt"},                         1, "empty.txt: no points"},
       {{"--spec", "zero.txt"},                          1, "zero.txt: no point with a positive"},
-      {{"--spec", "spec.txt", "-o", "spec.txt"},        2, "-o spec.txt is the --spec file"},
+      {{"--spec", "spec.txt", "-o", "spec.txt"},        2, "-o spec.txt is one of the input files"},
       // clang-format on
   };
   for (const Row& r : rows) {

@@ -214,7 +214,7 @@ std::string significant(double value, int digits) {
   std::array<char, 48> buffer{};
   auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
                               std::chars_format::scientific, digits - 1);
-  const std::string scientific(buffer.data(), result.ptr);
+  std::string scientific(buffer.data(), result.ptr);
   const int exponent = std::atoi(scientific.c_str() + scientific.find('e') + 1);
   if (exponent < -3 || exponent >= 5) return scientific;
   result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,

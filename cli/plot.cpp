@@ -174,11 +174,14 @@ void say_where_curve_breaks(const Campaign& campaign, int f, std::span<const dou
   if (gaps.count == 0) return;
   const auto p = static_cast<std::size_t>(gaps.first);
   const bool frequency_bad = !drawable(frequency[p]);
+  const double value = frequency_bad ? frequency[p] : amplitude[p];
+  const std::string what = frequency_bad ? "frequency" : "amplitude";
+  const std::string point = " at point " + std::to_string(gaps.first + 1);
+  // A number beyond the largest double is not finite, which says more than "not positive".
   tell(point_place(campaign, f, gaps.first) + ": " +
-       (frequency_bad ? "frequency " + shortest(frequency[p])
-                      : "amplitude " + shortest(amplitude[p])) +
-       " at point " + std::to_string(gaps.first + 1) + " is not positive; the curve breaks there" +
-       in_all(gaps));
+       (std::isfinite(value) ? what + " " + shortest(value) + point + " is not positive"
+                             : what + point + " is not finite") +
+       "; the curve breaks there" + in_all(gaps));
 }
 
 // median: left out where an amplitude is not positive, from point 57 (580 Hz), 3 points in all
@@ -195,9 +198,12 @@ void say_where_statistic_breaks(const Statistic& statistic, int file_count,
   if (!drawable(frequency[p])) {
     tell(statistic.name + ": " + point + " is at " + human(frequency[p]) +
          " Hz, not a positive frequency; the line breaks there" + in_all(gaps));
-  } else if (is_log_statistic(statistic)) {
+  } else if (is_log_statistic(statistic) && !std::isinf(values[p])) {
     tell(statistic.name + ": left out where an amplitude is not positive, from " + point + " (" +
          human(frequency[p]) + " Hz)" + in_all(gaps));
+  } else if (!std::isfinite(values[p])) {
+    tell(statistic.name + " at " + point + " (" + human(frequency[p]) +
+         " Hz) is not finite; the line breaks there" + in_all(gaps));
   } else {
     tell(statistic.name + ": " + shortest(values[p]) + " at " + point + " (" + human(frequency[p]) +
          " Hz) is not positive; the line breaks there" + in_all(gaps));
@@ -294,6 +300,7 @@ void run_plot(const PlotOptions& options) {
   if (options.specification_given) inputs.also_read.push_back(options.specification);
   const Campaign campaign = read_campaign(inputs, false);
   require_loaded(campaign);
+  require_rising(campaign);
   require_agreement(campaign, options.inputs.tolerance);
   Specification specification;
   if (options.specification_given) specification = read_specification(options.specification);

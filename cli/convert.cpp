@@ -138,6 +138,9 @@ bool takes_name(const std::string& name) {
 std::string read_input(const std::string& name) {
   std::error_code error;
   const fs::file_status status = fs::status(name, error);
+  if (status.type() == fs::file_type::not_found) {
+    fail(STATUS_USAGE, "cannot read " + shown(name) + ": No such file or directory");
+  }
   if (error) fail(STATUS_USAGE, "cannot read " + shown(name) + ": " + error.message());
   const bool shell_pipe = status.type() == fs::file_type::fifo && name.starts_with("/dev/fd/");
   if (status.type() == fs::file_type::directory) {
@@ -276,7 +279,10 @@ void run_convert(const ConvertOptions& options) {
     if (!read.error.empty()) fail(STATUS_DATA, shown(input) + ": " + read.error);
     for (const Curve& curve : read.curves) outputs.push_back({input, curve, {}});
   }
+  // On a grid, the range cuts the grid; each curve keeps its own points to interpolate between.
+  const bool on_grid = !options.onto.empty() || options.common;
   for (Output& output : outputs) {
+    if (on_grid) continue;
     keep_range(output.curve, band.low, band.high);
     if (output.curve.frequency.empty()) {
       fail(STATUS_DATA, where(output) + ": no point inside --range " + options.range);
@@ -288,7 +294,8 @@ void run_convert(const ConvertOptions& options) {
     Curve grid = read.curves.front();
     keep_range(grid, band.low, band.high);
     if (grid.frequency.empty())
-      fail(STATUS_DATA, "--onto " + shown(options.onto) + ": no frequency");
+      fail(STATUS_DATA,
+           "--onto " + shown(options.onto) + ": no frequency inside --range " + options.range);
     require_rising("--onto " + shown(options.onto), grid.frequency);
     for (const Output& output : outputs) require_rising(where(output), output.curve.frequency);
     put_on_grid(outputs, grid.frequency, false);
@@ -296,9 +303,15 @@ void run_convert(const ConvertOptions& options) {
     for (const Output& output : outputs) require_rising(where(output), output.curve.frequency);
     std::vector<Curve> curves;
     for (const Output& output : outputs) curves.push_back(output.curve);
-    const std::vector<double> grid = common_frequencies(curves);
-    if (grid.empty()) fail(STATUS_DATA, "the curves have no frequency of the first in common");
-    put_on_grid(outputs, grid, true);
+    Curve grid;
+    grid.frequency = common_frequencies(curves);
+    grid.amplitude.assign(grid.frequency.size(), 0.0);
+    keep_range(grid, band.low, band.high);
+    if (grid.frequency.empty()) {
+      fail(STATUS_DATA, "no frequency of the first curve lies in the range every curve covers" +
+                            std::string(options.range.empty() ? "" : " and in --range"));
+    }
+    put_on_grid(outputs, grid.frequency, true);
   }
   for (const Output& output : outputs) {
     const std::size_t points = output.curve.frequency.size();
@@ -316,14 +329,17 @@ void run_convert(const ConvertOptions& options) {
 
   // Paths: outputs in the folder, the list's names relative to the list's own folder.
   const fs::path folder = options.outdir.empty() ? fs::path(".") : fs::path(options.outdir);
-  const std::string list = options.list.empty() ? (folder / LIST_FILE_NAME).string() : options.list;
+  std::string list = options.list;
+  if (list.empty()) {
+    list = options.outdir.empty() ? LIST_FILE_NAME : (folder / LIST_FILE_NAME).string();
+  }
   std::error_code error;
   const fs::path list_folder =
       fs::weakly_canonical(fs::absolute(fs::path(list), error).parent_path(), error);
   std::vector<std::string> targets;
   std::string list_text;
   for (const Output& output : outputs) {
-    const fs::path target = folder / output.name;
+    const fs::path target = options.outdir.empty() ? fs::path(output.name) : folder / output.name;
     targets.push_back(target.string());
     const fs::path absolute = fs::weakly_canonical(fs::absolute(target, error), error);
     const std::string listed = absolute.lexically_relative(list_folder).generic_string();
@@ -401,19 +417,23 @@ void add_convert_command(CLI::App& app) {
       ->type_name("F,A")
       ->check([](const std::string& text) -> std::string {
         return parse_columns(text) ? ""
-                                   : "--columns takes F,A: two different column numbers "
+                                   : "takes F,A: two different column numbers "
                                      "from 1 to 1000, as 1,2";
       });
   convert->add_option("--skip", options->skip, "Header lines to pass over (default: found)")
       ->type_name("N")
-      ->check(CLI::Range(0, MOST_SKIP).description(""));
+      ->check([](const std::string& text) -> std::string {
+        return text == "0" || option_count(text, MOST_SKIP)
+                   ? ""
+                   : "takes N, a whole number of lines from 0 to 1000000";
+      });
   convert->add_flag("--decimal-comma", options->decimal_comma,
                     "Read a comma inside a number as its decimal point");
   convert->add_option("--range", options->range, "Keep the points from F1 to F2 Hz")
       ->type_name("F1:F2")
       ->check([](const std::string& text) -> std::string {
         return parse_range(text) ? ""
-                                 : "--range takes F1:F2, two finite frequencies in Hz with "
+                                 : "takes F1:F2, two finite frequencies in Hz with "
                                    "0 <= F1 < F2, as 20:2000";
       });
   CLI::Option* const onto =
@@ -430,7 +450,7 @@ void add_convert_command(CLI::App& app) {
                    "Output names, # for the number: run###.txt gives run001.txt, ...")
       ->type_name("PATTERN")
       ->check([](const std::string& text) -> std::string {
-        return valid_pattern(text) ? "" : "--names takes a name with one run of #, as run###.txt";
+        return valid_pattern(text) ? "" : "takes a name with one run of #, as run###.txt";
       });
   convert
       ->add_option("--outdir", options->outdir,

@@ -93,6 +93,7 @@ struct TextChoices {
 [[nodiscard]] ReadResult read_uff(std::string_view bytes);
 
 /// Keeps the points with low <= frequency <= high.
+/// requires: as many amplitudes as frequencies.
 void keep_range(Curve& curve, double low, double high);
 
 /// The amplitudes of `curve` at `frequencies`, by straight lines on log-log axes between its own

@@ -1,6 +1,7 @@
 // Curves cut to a band and put on other frequencies, on log-log axes.
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <vector>
 
@@ -9,6 +10,7 @@
 namespace tellmar {
 
 void keep_range(Curve& curve, double low, double high) {
+  assert(curve.frequency.size() == curve.amplitude.size());
   std::size_t kept = 0;
   for (std::size_t p = 0; p < curve.frequency.size(); ++p) {
     if (curve.frequency[p] >= low && curve.frequency[p] <= high) {

@@ -154,13 +154,20 @@ std::string read_input(const std::string& name) {
   if (file == nullptr) {
     fail(STATUS_USAGE, "cannot read " + shown(name) + ": " + std::strerror(errno));
   }
+  // Read straight into the string, grown by its size when known (one read for a file).
   std::string bytes;
-  char block[1 << 16];
+  std::size_t size = 0;
+  std::size_t capacity = status.type() == fs::file_type::regular
+                             ? static_cast<std::size_t>(fs::file_size(name, error)) + 1
+                             : 0;
+  if (error || capacity < 4096) capacity = 4096;
   for (;;) {
-    const std::size_t read = std::fread(block, 1, sizeof block, file);
-    bytes.append(block, read);
-    if (read < sizeof block) break;
+    bytes.resize(capacity);
+    size += std::fread(bytes.data() + size, 1, capacity - size, file);
+    if (size < capacity) break;
+    capacity *= 2;
   }
+  bytes.resize(size);
   const bool failed = std::ferror(file) != 0;
   std::fclose(file);
   if (failed) fail(STATUS_USAGE, "cannot read " + shown(name));
@@ -333,15 +340,21 @@ void run_convert(const ConvertOptions& options) {
   if (list.empty()) {
     list = options.outdir.empty() ? LIST_FILE_NAME : (folder / LIST_FILE_NAME).string();
   }
+  // Folders resolved once; an output's own name is never resolved, a link there stays a name.
   std::error_code error;
-  const fs::path list_folder =
-      fs::weakly_canonical(fs::absolute(fs::path(list), error).parent_path(), error);
+  const fs::path folder_path = fs::weakly_canonical(fs::absolute(folder, error), error);
+  const fs::path list_absolute = fs::absolute(fs::path(list), error);
+  const fs::path list_path =
+      fs::weakly_canonical(list_absolute.parent_path(), error) / list_absolute.filename();
+  const fs::path list_folder = list_path.parent_path();
   std::vector<std::string> targets;
   std::string list_text;
   for (const Output& output : outputs) {
     const fs::path target = options.outdir.empty() ? fs::path(output.name) : folder / output.name;
     targets.push_back(target.string());
-    const fs::path absolute = fs::weakly_canonical(fs::absolute(target, error), error);
+    const fs::path absolute = folder_path / output.name;
+    if (absolute == list_path)
+      fail(STATUS_USAGE, "--list " + shown(list) + " is also an output's name");
     const std::string listed = absolute.lexically_relative(list_folder).generic_string();
     if (listed.empty() || listed.size() > static_cast<std::size_t>(MAX_NAME_LENGTH) ||
         std::any_of(listed.begin(), listed.end(),
@@ -353,12 +366,6 @@ void run_convert(const ConvertOptions& options) {
     list_text += listed + '\n';
   }
   targets.push_back(list);
-  for (std::size_t t = 0; t + 1 < targets.size(); ++t) {
-    if (fs::weakly_canonical(fs::absolute(targets[t], error), error) ==
-        fs::weakly_canonical(fs::absolute(list, error), error)) {
-      fail(STATUS_USAGE, "--list " + shown(list) + " is also an output's name");
-    }
-  }
   std::vector<std::string> inputs = options.files;
   if (!options.onto.empty()) inputs.push_back(options.onto);
   refuse_inputs_as_outputs(targets, inputs);
@@ -504,8 +511,9 @@ void write_results(const std::vector<PendingResult>& results) {
 void refuse_inputs_as_outputs(const std::vector<std::string>& targets,
                               const std::vector<std::string>& inputs) {
   for (const std::string& target : targets) {
+    std::error_code error;
+    if (!std::filesystem::exists(target, error)) continue;
     for (const std::string& input : inputs) {
-      std::error_code error;
       if (std::filesystem::equivalent(target, input, error)) {
         fail(STATUS_USAGE, shown(target) + " is one of the input files");
       }

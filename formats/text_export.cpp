@@ -1,6 +1,7 @@
 // Text and CSV exports: a header, the data in columns, perhaps a trailing block of settings.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -8,6 +9,7 @@
 
 #include "formats/formats.h"
 #include "spectra/number_scan.h"
+#include "spectra/text_reader.h"
 
 namespace tellmar {
 namespace {
@@ -46,12 +48,11 @@ void split(std::string_view line, Delimiter delimiter, std::vector<std::string_v
                          : delimiter == Delimiter::tab ? '\t'
                                                        : ';';
   std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = line.find(separator, start);
-    fields.push_back(
-        trimmed(line.substr(start, end == std::string_view::npos ? end : end - start)));
-    if (end == std::string_view::npos) break;
-    start = end + 1;
+  for (std::size_t at = 0; at <= line.size(); ++at) {
+    if (at == line.size() || line[at] == separator) {
+      fields.push_back(trimmed(line.substr(start, at - start)));
+      start = at + 1;
+    }
   }
   while (!fields.empty() && fields.back().empty()) fields.pop_back();
 }
@@ -79,24 +80,49 @@ struct Number {
   bool comma = false;  // written with a decimal comma
 };
 
-// The whole field as one number of tellmar's scanner, a decimal comma read as a point.
-Number number_in(std::string_view field, bool decimal_comma) {
-  if (field.empty() || field.size() > 64) return {};
-  std::string_view text = field;
-  char copy[64];
-  const std::size_t comma = field.find(',');
-  if (comma != std::string_view::npos) {
-    if (!decimal_comma || field.find(',', comma + 1) != std::string_view::npos ||
-        field.find('.') != std::string_view::npos) {
-      return {};
-    }
-    std::copy(field.begin(), field.end(), copy);
-    copy[comma] = '.';
-    text = std::string_view(copy, field.size());
+// The input, copied once before `TextReader::PADDING` zero bytes, so that tellmar's scanner reads
+// numbers in place with its quick path, as it reads a file's block.
+class PaddedText {
+ public:
+  explicit PaddedText(std::string_view bytes) {
+    buffer_.reserve(bytes.size() + TextReader::PADDING);
+    buffer_.assign(bytes);
+    buffer_.append(TextReader::PADDING, '\0');
   }
-  const ScanResult scan = scan_number(text);
-  if (!scan.read || scan.consumed != text.size()) return {};
-  return {scan.value, true, comma != std::string_view::npos};
+  [[nodiscard]] std::string_view text() const {
+    return {buffer_.data(), buffer_.size() - TextReader::PADDING};
+  }
+  // The bytes of `field`, a part of `text()`, to change in place.
+  [[nodiscard]] char* at(std::string_view field) {
+    return buffer_.data() + (field.data() - buffer_.data());
+  }
+
+ private:
+  std::string buffer_;
+};
+
+// The whole field as one number of tellmar's scanner, a decimal comma read as a point: the
+// first comma stands as a point for the scan (a second one, or a point, ends the number early).
+Number number_in(std::string_view field, bool decimal_comma, PaddedText& padded) {
+  if (field.empty()) return {};
+  char* const begin = padded.at(field);
+  char* comma = nullptr;
+  if (decimal_comma) {
+    for (char* c = begin; c != begin + field.size(); ++c) {
+      if (*c == ',') {
+        comma = c;
+        *comma = '.';
+        break;
+      }
+    }
+  }
+  ScanResult scan;
+  if (scan_in_block(begin, begin + field.size(), true, scan) == nullptr) {
+    scan = scan_number(std::string_view(begin, field.size()));
+  }
+  if (comma != nullptr) *comma = ',';
+  if (!scan.read || scan.consumed != field.size()) return {};
+  return {scan.value, true, comma != nullptr};
 }
 
 struct Point {
@@ -106,19 +132,21 @@ struct Point {
 
 // The point of a data line, or nothing when the line is not data.
 bool point_of(const std::vector<std::string_view>& fields, const TextChoices& choices,
-              bool decimal_comma, Point& point) {
+              bool decimal_comma, PaddedText& padded, Point& point) {
   if (choices.frequency_column > 0) {
     const auto f = static_cast<std::size_t>(choices.frequency_column - 1);
     const auto a = static_cast<std::size_t>(choices.amplitude_column - 1);
     if (fields.size() <= std::max(f, a)) return false;
-    point = {number_in(fields[f], decimal_comma), number_in(fields[a], decimal_comma)};
+    point = {number_in(fields[f], decimal_comma, padded),
+             number_in(fields[a], decimal_comma, padded)};
     return point.frequency.read && point.amplitude.read;
   }
   if (fields.size() < 2) return false;
   for (std::size_t i = 2; i < fields.size(); ++i) {
-    if (!number_in(fields[i], decimal_comma).read) return false;
+    if (!number_in(fields[i], decimal_comma, padded).read) return false;
   }
-  point = {number_in(fields[0], decimal_comma), number_in(fields[1], decimal_comma)};
+  point = {number_in(fields[0], decimal_comma, padded),
+           number_in(fields[1], decimal_comma, padded)};
   return point.frequency.read && point.amplitude.read;
 }
 
@@ -148,6 +176,8 @@ ReadResult read_text(std::string_view bytes, const TextChoices& choices) {
     bytes.remove_prefix(BYTE_ORDER_MARK.size());
     curve.found.emplace_back("byte order mark");
   }
+  PaddedText padded(bytes);
+  bytes = padded.text();
   const bool crlf = bytes.find("\r\n") != std::string_view::npos;
   std::vector<std::string_view> fields;
   std::size_t line_number = 0;  // of the line in `line`, from 1
@@ -174,7 +204,7 @@ ReadResult read_text(std::string_view bytes, const TextChoices& choices) {
       const Reading own = reading_of(line, choices.decimal_comma, fields);
       split(line, own.delimiter, fields);
       Point point;
-      if (!point_of(fields, choices, own.decimal_comma, point)) {
+      if (!point_of(fields, choices, own.decimal_comma, padded, point)) {
         ++header;
         continue;
       }
@@ -185,7 +215,7 @@ ReadResult read_text(std::string_view bytes, const TextChoices& choices) {
     }
     split(line, reading.delimiter, fields);
     Point point;
-    if (!point_of(fields, choices, reading.decimal_comma, point)) {
+    if (!point_of(fields, choices, reading.decimal_comma, padded, point)) {
       trailing = 1;
       first_trailing = line_number;
       continue;

@@ -54,8 +54,9 @@ int significant_digits(const std::string& text) {
   return static_cast<int>(last - first + 1);
 }
 
-// Random bit patterns (every exponent, subnormals included) and the extremes, through tellmar's
-// own scanner: the same double back, from text with no more digits than the C library needs.
+// Random bit patterns (every exponent, subnormals included), the extremes, powers of ten and
+// numbers of every length as exports write them, through tellmar's own scanner: the same double
+// back, from text with no more digits than the C library needs.
 TEST(ShortestText, ReadsBackThroughTellmarsScanner) {
   std::vector<double> values = {DBL_MAX,      -DBL_MAX,           DBL_MIN,
                                 DBL_TRUE_MIN, -DBL_TRUE_MIN,      std::nextafter(DBL_MIN, 0.0),
@@ -65,6 +66,23 @@ TEST(ShortestText, ReadsBackThroughTellmarsScanner) {
   while (values.size() < 20000) {
     const double value = std::bit_cast<double>(random());
     if (std::isfinite(value)) values.push_back(value);
+  }
+  // Numbers as exports write them, 1 to 17 digits from 1e-9 to 1e9, and their neighbours.
+  std::uniform_int_distribution<int> digits(1, 17);
+  std::uniform_int_distribution<int> exponents(-9, 9);
+  std::uniform_real_distribution<double> mantissas(1.0, 10.0);
+  while (values.size() < 60000) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*fe%d", digits(random) - 1, mantissas(random),
+                  exponents(random));
+    const double value = std::strtod(text, nullptr);
+    values.push_back(value);
+    values.push_back(std::nextafter(value, HUGE_VAL));
+    values.push_back(-value);
+  }
+  for (double power = 1e-10; power < 1e10; power *= 10) {
+    values.push_back(power);
+    values.push_back(std::nextafter(power, 0.0));
   }
   for (const double value : values) {
     const std::string text = shortest_text(value);

@@ -282,9 +282,9 @@ void run_convert(const ConvertOptions& options) {
 
   std::vector<Output> outputs;
   for (const std::string& input : options.files) {
-    const ReadResult read = read_export(read_input(input), options.from, choices);
+    ReadResult read = read_export(read_input(input), options.from, choices);
     if (!read.error.empty()) fail(STATUS_DATA, shown(input) + ": " + read.error);
-    for (const Curve& curve : read.curves) outputs.push_back({input, curve, {}});
+    for (Curve& curve : read.curves) outputs.push_back({input, std::move(curve), {}});
   }
   // On a grid, the range cuts the grid; each curve keeps its own points to interpolate between.
   const bool on_grid = !options.onto.empty() || options.common;

@@ -1,8 +1,9 @@
 // Text and CSV exports: a header, the data in columns, perhaps a trailing block of settings.
 
 #include <algorithm>
-#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,30 +32,16 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
-// The fields of `line`; trailing empty fields ("20;0,01;") are dropped.
-void split(std::string_view line, Delimiter delimiter, std::vector<std::string_view>& fields) {
+// The fields of `line` between white space.
+void white_space_fields(std::string_view line, std::vector<std::string_view>& fields) {
   fields.clear();
-  if (delimiter == Delimiter::white_space) {
-    std::size_t at = 0;
-    while (at < line.size()) {
-      while (at < line.size() && is_blank(line[at])) ++at;
-      const std::size_t start = at;
-      while (at < line.size() && !is_blank(line[at])) ++at;
-      if (at > start) fields.push_back(line.substr(start, at - start));
-    }
-    return;
+  std::size_t at = 0;
+  while (at < line.size()) {
+    while (at < line.size() && is_blank(line[at])) ++at;
+    const std::size_t start = at;
+    while (at < line.size() && !is_blank(line[at])) ++at;
+    if (at > start) fields.push_back(line.substr(start, at - start));
   }
-  const char separator = delimiter == Delimiter::comma ? ','
-                         : delimiter == Delimiter::tab ? '\t'
-                                                       : ';';
-  std::size_t start = 0;
-  for (std::size_t at = 0; at <= line.size(); ++at) {
-    if (at == line.size() || line[at] == separator) {
-      fields.push_back(trimmed(line.substr(start, at - start)));
-      start = at + 1;
-    }
-  }
-  while (!fields.empty() && fields.back().empty()) fields.pop_back();
 }
 
 // How a line reads on its own: semicolons or tabs are the delimiter, commas then decimal;
@@ -66,7 +53,7 @@ Reading reading_of(std::string_view line, bool decimal_comma,
   if (line.find('\t') != std::string_view::npos) return {Delimiter::tab, true};
   if (decimal_comma || line.find(',') == std::string_view::npos)
     return {Delimiter::white_space, true};
-  split(line, Delimiter::white_space, fields);
+  white_space_fields(line, fields);
   const bool one_comma_each =
       fields.size() >= 2 && std::all_of(fields.begin(), fields.end(), [](std::string_view field) {
         return std::count(field.begin(), field.end(), ',') == 1;
@@ -81,7 +68,8 @@ struct Number {
 };
 
 // The input, copied once before `TextReader::PADDING` zero bytes, so that tellmar's scanner reads
-// numbers in place with its quick path, as it reads a file's block.
+// numbers in place with its quick path, as it reads a file's block (bench/run_bench.sh: a
+// number copied out of its field and scanned from memory cost twice as much).
 class PaddedText {
  public:
   explicit PaddedText(std::string_view bytes) {
@@ -101,52 +89,82 @@ class PaddedText {
   std::string buffer_;
 };
 
-// The whole field as one number of tellmar's scanner, a decimal comma read as a point: the
-// first comma stands as a point for the scan (a second one, or a point, ends the number early).
-Number number_in(std::string_view field, bool decimal_comma, PaddedText& padded) {
-  if (field.empty()) return {};
-  char* const begin = padded.at(field);
-  char* comma = nullptr;
-  if (decimal_comma) {
-    for (char* c = begin; c != begin + field.size(); ++c) {
-      if (*c == ',') {
-        comma = c;
-        *comma = '.';
-        break;
-      }
-    }
-  }
-  ScanResult scan;
-  if (scan_in_block(begin, begin + field.size(), true, scan) == nullptr) {
-    scan = scan_number(std::string_view(begin, field.size()));
-  }
-  if (comma != nullptr) *comma = ',';
-  if (!scan.read || scan.consumed != field.size()) return {};
-  return {scan.value, true, comma != nullptr};
-}
-
 struct Point {
   Number frequency;
   Number amplitude;
 };
 
-// The point of a data line, or nothing when the line is not data.
-bool point_of(const std::vector<std::string_view>& fields, const TextChoices& choices,
-              bool decimal_comma, PaddedText& padded, Point& point) {
-  if (choices.frequency_column > 0) {
-    const auto f = static_cast<std::size_t>(choices.frequency_column - 1);
-    const auto a = static_cast<std::size_t>(choices.amplitude_column - 1);
-    if (fields.size() <= std::max(f, a)) return false;
-    point = {number_in(fields[f], decimal_comma, padded),
-             number_in(fields[a], decimal_comma, padded)};
-    return point.frequency.read && point.amplitude.read;
+// The number that starts at `p`, scanned in place: tellmar's scanner stops at the first byte
+// that is no part of a number, here a blank, the delimiter or the line's end.
+Number number_at(const char* p, const char* end, const char*& after) {
+  ScanResult scan;
+  after = scan_in_block(p, end, true, scan);
+  if (after == nullptr) {
+    scan = scan_number(std::string_view(p, static_cast<std::size_t>(end - p)));
+    after = p + scan.consumed;
   }
-  if (fields.size() < 2) return false;
-  for (std::size_t i = 2; i < fields.size(); ++i) {
-    if (!number_in(fields[i], decimal_comma, padded).read) return false;
+  return {scan.value, scan.read, false};
+}
+
+// The point of a data line, in one pass over its fields: the chosen two columns must be numbers
+// (the whole field); by default every field must be, at least two, and the first two are taken.
+// Trailing empty fields ("20;0,01;") are no fields. With decimal commas, the line's commas are
+// points before the scan ("1,2,3" then ends its number early, as it should).
+bool point_of(std::string_view line, const Reading& reading, const TextChoices& choices,
+              PaddedText& padded, Point& point) {
+  const bool every = choices.frequency_column == 0;
+  const std::size_t frequency = every ? 0 : static_cast<std::size_t>(choices.frequency_column - 1);
+  const std::size_t amplitude = every ? 1 : static_cast<std::size_t>(choices.amplitude_column - 1);
+  const std::size_t last_wanted = std::max(frequency, amplitude);
+  const bool white = reading.delimiter == Delimiter::white_space;
+  const char separator = reading.delimiter == Delimiter::comma ? ','
+                         : reading.delimiter == Delimiter::tab ? '\t'
+                                                               : ';';
+  char* const begin = padded.at(line);
+  const char* const end = begin + line.size();
+  char* const first_comma =
+      reading.decimal_comma ? static_cast<char*>(std::memchr(begin, ',', line.size())) : nullptr;
+  const bool comma = first_comma != nullptr;
+  if (comma) std::replace(first_comma, begin + line.size(), ',', '.');
+  // Blanks around fields; a tab that is the delimiter is none.
+  const auto blank = [white, separator](char c) {
+    return is_blank(c) && (white || c != separator);
+  };
+  const char* p = begin;
+  bool empty_seen = false;  // an empty field, which only more empty fields may follow
+  point = {};
+  for (std::size_t index = 0;; ++index) {
+    while (p != end && blank(*p)) ++p;
+    if (white && p == end) break;
+    const bool wanted = every || index == frequency || index == amplitude;
+    const bool empty = p == end || (!white && *p == separator);
+    if (empty) {
+      if (wanted && !every) return false;
+      empty_seen = true;
+    } else if (wanted) {
+      if (empty_seen) return false;
+      const char* after = nullptr;
+      Number number = number_at(p, end, after);
+      // The number must be the whole field: a blank, the delimiter or the end follows it.
+      const char* next = after;
+      while (next != end && blank(*next)) ++next;
+      if (!number.read ||
+          (white ? next == after && next != end : next != end && *next != separator)) {
+        return false;
+      }
+      number.comma = comma;
+      if (index == frequency) point.frequency = number;
+      if (index == amplitude) point.amplitude = number;
+      p = next;
+    } else {
+      while (p != end && (white ? !blank(*p) : *p != separator)) ++p;
+    }
+    if (!white) {
+      if (p == end) break;
+      ++p;  // the separator
+    }
+    if (!every && index == last_wanted) break;
   }
-  point = {number_in(fields[0], decimal_comma, padded),
-           number_in(fields[1], decimal_comma, padded)};
   return point.frequency.read && point.amplitude.read;
 }
 
@@ -202,9 +220,8 @@ ReadResult read_text(std::string_view bytes, const TextChoices& choices) {
         continue;
       }
       const Reading own = reading_of(line, choices.decimal_comma, fields);
-      split(line, own.delimiter, fields);
       Point point;
-      if (!point_of(fields, choices, own.decimal_comma, padded, point)) {
+      if (!point_of(line, own, choices, padded, point)) {
         ++header;
         continue;
       }
@@ -213,9 +230,8 @@ ReadResult read_text(std::string_view bytes, const TextChoices& choices) {
     } else if (line.empty()) {
       continue;
     }
-    split(line, reading.delimiter, fields);
     Point point;
-    if (!point_of(fields, choices, reading.decimal_comma, padded, point)) {
+    if (!point_of(line, reading, choices, padded, point)) {
       trailing = 1;
       first_trailing = line_number;
       continue;

@@ -110,7 +110,7 @@ if [ -x "$stats" ]; then
   if [ "$status" -ne 0 ]; then
     echo "tellmar-stats convert: exit status $status: $(head -n 1 "$work/stats.err")"
   fi
-  ir=$(instructions "$stats" convert --force --outdir "$work/converted" ./*)
+  ir=$(instructions "$stats" convert --outdir "$work/converted-again" ./*)  # into a new folder
   kib=$(peak_kib "$stats" convert --force --outdir "$work/converted" ./*)
   cd "$work/converted"
   converted_ir=$(instructions "$build/tellmar")

@@ -44,6 +44,11 @@ constexpr int MOST_COLUMN = 1000;
 constexpr int MOST_SKIP = 1'000'000;
 constexpr const char* DEFAULT_NAMES = "psd###.txt";
 
+// CLI11's check for an option that names a file or folder: an empty name names nothing.
+std::string named(const std::string& text) {
+  return text.empty() ? "takes a name, not an empty one" : "";
+}
+
 struct ConvertOptions {
   std::string from = "auto";
   std::string columns;
@@ -447,7 +452,8 @@ void add_convert_command(CLI::App& app) {
       convert
           ->add_option("--onto", options->onto,
                        "Put every curve on this file's frequencies (log-log interpolation)")
-          ->type_name("FILE");
+          ->type_name("FILE")
+          ->check(named);
   convert
       ->add_flag("--common", options->common,
                  "Put every curve on the first one's frequencies that all curves cover")
@@ -462,11 +468,13 @@ void add_convert_command(CLI::App& app) {
   convert
       ->add_option("--outdir", options->outdir,
                    "Write the files into this folder (made when missing)")
-      ->type_name("DIR");
+      ->type_name("DIR")
+      ->check(named);
   convert
       ->add_option("--list", options->list,
                    "Write the list here (default files.in in the output folder)")
-      ->type_name("FILE");
+      ->type_name("FILE")
+      ->check(named);
   convert->add_flag("--force", options->force, "Replace existing outputs and list");
   convert->callback([options] { run_convert(*options); });
 }
@@ -475,30 +483,43 @@ void add_convert_command(CLI::App& app) {
 void write_results(const std::vector<PendingResult>& results) {
   std::random_device seed;
   std::mt19937_64 random(seed());
-  std::vector<std::string> partials;
+  std::vector<std::string> partials;  // one a result; empty for one written in place
   const auto clean = [&partials] {
     std::error_code ignored;
-    for (const std::string& partial : partials) std::filesystem::remove(partial, ignored);
+    for (const std::string& partial : partials) {
+      if (!partial.empty()) std::filesystem::remove(partial, ignored);
+    }
   };
-  for (const PendingResult& result : results) {
-    const std::string partial = result.target + ".partial-" + std::to_string(random());
-    std::FILE* const file = std::fopen(partial.c_str(), result.exact_bytes ? "wb" : "w");
-    if (file != nullptr) partials.push_back(partial);
+  const auto write = [](const std::string& path, const PendingResult& result) {
+    std::FILE* const file = std::fopen(path.c_str(), result.exact_bytes ? "wb" : "w");
     const bool written = file != nullptr && std::fwrite(result.text.data(), 1, result.text.size(),
                                                         file) == result.text.size();
-    if (file == nullptr || std::fclose(file) != 0 || !written) {
+    return file != nullptr && std::fclose(file) == 0 && written;
+  };
+  for (const PendingResult& result : results) {
+    std::error_code error;
+    const auto kind = std::filesystem::status(result.target, error).type();
+    if (kind == std::filesystem::file_type::directory) {
+      clean();
+      fail(STATUS_USAGE, "cannot write " + shown(result.target) + ": Is a directory");
+    }
+    // A device or a FIFO is written in place, after every file is ready, never renamed over.
+    const bool in_place = kind != std::filesystem::file_type::not_found &&
+                          kind != std::filesystem::file_type::regular;
+    partials.push_back(in_place ? "" : result.target + ".partial-" + std::to_string(random()));
+    if (!in_place && !write(partials.back(), result)) {
       clean();
       fail(STATUS_USAGE, "cannot write " + shown(result.target));
     }
   }
-  for (const PendingResult& result : results) {
-    std::error_code error;
-    if (std::filesystem::is_directory(result.target, error)) {
+  for (std::size_t r = 0; r < results.size(); ++r) {
+    if (partials[r].empty() && !write(results[r].target, results[r])) {
       clean();
-      fail(STATUS_USAGE, "cannot write " + shown(result.target) + ": Is a directory");
+      fail(STATUS_USAGE, "cannot write " + shown(results[r].target));
     }
   }
   for (std::size_t r = 0; r < results.size(); ++r) {
+    if (partials[r].empty()) continue;
     std::error_code error;
     std::filesystem::rename(partials[r], results[r].target, error);
     if (error) {

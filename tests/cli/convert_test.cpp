@@ -362,6 +362,15 @@ TEST(ConvertCommand, HostileValues) {
       {{"/dev/null"}, "cannot read /dev/null: is not a regular file", true},
       {{"--onto", "adir", "a.txt"}, "cannot read adir: Is a directory"},
       {{"--outdir", "a.txt", "b.txt"}, "cannot make the folder a.txt: Not a directory", true},
+      {{"--outdir", "", "b.txt"}, "--outdir: takes a name, not an empty one"},
+      {{"--list", "", "b.txt"}, "--list: takes a name, not an empty one"},
+      {{"--onto", "", "b.txt"}, "--onto: takes a name, not an empty one"},
+      {{"--names", "", "b.txt"}, "--names: takes a name with one run of #, as run###.txt"},
+      {{"--columns", "1e-320,2", "a.txt"}, columns},
+      {{"--columns", "nan,2", "a.txt"}, columns},
+      {{"--outdir", "out", "--list", "adir", "b.txt"}, "adir exists; --force replaces it"},
+      {{"--force", "--outdir", "out", "--list", "adir", "b.txt"},
+       "cannot write adir: Is a directory"},
   };
   for (const Row& r : rows) {
     if (r.posix_only && testing::through_runner()) continue;
@@ -376,6 +385,31 @@ TEST(ConvertCommand, HostileValues) {
     EXPECT_EQ(run.status, 2) << r.err;
     EXPECT_EQ(run.err, "tellmar-stats: " + r.err + "\n");
     EXPECT_FALSE(dir.has("files.in")) << r.err;
+  }
+}
+
+// Values at the edges that are still values: a subnormal lower edge is above 0.
+TEST(ConvertCommand, EdgeValuesThatAreValues) {
+  struct Row {
+    std::vector<std::string> arguments;
+    std::string written;
+  };
+  const Row rows[] = {
+      {{"--range", "1e-320:15"}, "10 1\n"},
+      {{"--range", "0:1e308"}, "10 1\n20 2\n"},
+      {{"--skip", "0"}, "10 1\n20 2\n"},
+      {{"--skip", "1"}, "20 2\n"},  // the first line passed over as a header
+      {{"--columns", "2,1"}, "1 10\n2 20\n"},
+  };
+  for (const Row& r : rows) {
+    const TempDir dir;
+    dir.write("a.txt", "10 1\n20 2\n");
+    std::vector<std::string> arguments = {"convert", "--outdir", "out"};
+    arguments.insert(arguments.end(), r.arguments.begin(), r.arguments.end());
+    arguments.push_back("a.txt");
+    const StatsRun run = run_stats(dir.path(), arguments);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(dir.read("out/a.txt"), r.written) << r.arguments[0];
   }
 }
 

@@ -314,6 +314,7 @@ void run_convert(const ConvertOptions& options) {
   } else if (options.common) {
     for (const Output& output : outputs) require_rising(where(output), output.curve.frequency);
     std::vector<Curve> curves;
+    curves.reserve(outputs.size());
     for (const Output& output : outputs) curves.push_back(output.curve);
     Curve grid;
     grid.frequency = common_frequencies(curves);

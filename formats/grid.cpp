@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "formats/formats.h"
@@ -61,8 +62,8 @@ Interpolated interpolate_log_log(const Curve& curve, std::span<const double> fre
 
 std::vector<double> common_frequencies(std::span<const Curve> curves) {
   if (curves.empty()) return {};
-  double low = -INFINITY;
-  double high = INFINITY;
+  double low = -std::numeric_limits<double>::infinity();
+  double high = std::numeric_limits<double>::infinity();
   for (const Curve& curve : curves) {
     if (curve.frequency.empty()) return {};
     low = std::max(low, curve.frequency.front());

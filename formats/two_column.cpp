@@ -95,7 +95,7 @@ bool quick_shortest(double magnitude, Shortest& out) {
   if (scaled >= FIFTEEN_DIGITS)
     scaled = magnitude * EXACT_POWERS[static_cast<std::size_t>(--scale)];
   // Rounded to the nearest by adding a half; a wrong last digit fails the check below.
-  auto mantissa = static_cast<std::uint64_t>(scaled + 0.5);
+  auto mantissa = static_cast<std::uint64_t>(scaled + 0.5);  // NOLINT(bugprone-incorrect-roundings)
   int exponent = -scale;
   // At most 14 trailing zeros, dropped eight, four, two and one at a time: one test each.
   if (mantissa % 100'000'000 == 0) {
@@ -186,7 +186,7 @@ char* write_shortest(char* out, double value) {
   std::memcpy(out, digits, DIGITS_COPIED);
   if (count > exponent + 1) {
     // 1009.5: the digits before the point, the point, the others.
-    const auto point = static_cast<std::size_t>(exponent + 1);
+    const auto point = static_cast<std::size_t>(exponent) + 1;  // exponent >= 0 here
     out[point] = '.';
     std::memcpy(out + point + 1, digits + point, DIGITS_COPIED);
     return out + count + 1;

@@ -283,8 +283,8 @@ std::string read_dataset(Lines& lines, const std::optional<Binary>& binary, Curv
   }
   std::vector<double> values;
   const std::size_t count = layout.points * layout.per_point();
-  const std::string error = binary ? read_binary_values(lines, layout, *binary, values)
-                                   : read_text_values(lines, layout, count, values);
+  std::string error = binary ? read_binary_values(lines, layout, *binary, values)
+                             : read_text_values(lines, layout, count, values);
   if (!error.empty()) return error;
   if (lines.done() || trimmed(lines.next()) != "-1") {
     return at_line(lines.number) + "no closing -1 after the data";
@@ -397,8 +397,9 @@ ReadResult read_uff(std::string_view bytes) {
     }
     Curve curve;
     curve.dataset = name;
-    const std::string error = read_dataset(lines, binary, curve);
-    if (!error.empty()) return {{}, name + ": " + error};
+    if (std::string error = read_dataset(lines, binary, curve); !error.empty()) {
+      return {{}, name + ": " + std::move(error)};
+    }
     result.curves.push_back(std::move(curve));
   }
   if (result.curves.empty()) return {{}, "no dataset 58 in the file"};

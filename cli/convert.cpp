@@ -229,6 +229,13 @@ void put_on_grid(std::vector<Output>& outputs, const std::vector<double>& grid, 
   }
 }
 
+// NAME in the folder as the user wrote it, with "/", which every system takes: "out/run01.txt".
+std::string in_folder(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  const bool separated = folder.back() == '/' || folder.back() == '\\';
+  return folder + (separated ? "" : "/") + name;
+}
+
 // Every output keeps its input's stem when all can; otherwise all are numbered.
 void name_outputs(std::vector<Output>& outputs, const std::string& pattern) {
   if (!pattern.empty()) {
@@ -344,7 +351,7 @@ void run_convert(const ConvertOptions& options) {
   const fs::path folder = options.outdir.empty() ? fs::path(".") : fs::path(options.outdir);
   std::string list = options.list;
   if (list.empty()) {
-    list = options.outdir.empty() ? LIST_FILE_NAME : (folder / LIST_FILE_NAME).string();
+    list = in_folder(options.outdir, LIST_FILE_NAME);
   }
   // Folders resolved once; an output's own name is never resolved, a link there stays a name.
   std::error_code error;
@@ -356,8 +363,8 @@ void run_convert(const ConvertOptions& options) {
   std::vector<std::string> targets;
   std::string list_text;
   for (const Output& output : outputs) {
-    const fs::path target = options.outdir.empty() ? fs::path(output.name) : folder / output.name;
-    targets.push_back(target.string());
+    const std::string target = in_folder(options.outdir, output.name);
+    targets.push_back(target);
     const fs::path absolute = folder_path / output.name;
     if (absolute == list_path)
       fail(STATUS_USAGE, "--list " + shown(list) + " is also an output's name");
@@ -365,7 +372,7 @@ void run_convert(const ConvertOptions& options) {
     if (listed.empty() || listed.size() > static_cast<std::size_t>(MAX_NAME_LENGTH) ||
         std::any_of(listed.begin(), listed.end(),
                     [](char c) { return is_space(static_cast<unsigned char>(c)); })) {
-      fail(STATUS_USAGE, "the list would name " + shown(target.string()) + " as " + shown(listed) +
+      fail(STATUS_USAGE, "the list would name " + shown(target) + " as " + shown(listed) +
                              ", which tellmar does not take (at most 24 characters, no white "
                              "space); put the list in the output folder");
     }

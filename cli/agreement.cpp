@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "cli/failure.h"
+#include "cli/statistics_options.h"
 
 namespace tellmar {
 namespace {
@@ -45,10 +47,20 @@ std::optional<SyncFailure> first_sync_failure(const SpectrumSet& set, double tol
   return std::nullopt;
 }
 
-std::string describe(const Campaign& campaign, const SyncFailure& failure) {
-  return "Frequency synchronization error at point " + std::to_string(failure.point + 1) + ": " +
-         point_text(campaign, failure.first, failure.point) + ", " +
-         point_text(campaign, failure.second, failure.point);
+std::string describe(const Campaign& campaign, const SyncFailure& failure, double tolerance) {
+  std::string text = "Frequency synchronization error at point " +
+                     std::to_string(failure.point + 1) + ": " +
+                     point_text(campaign, failure.first, failure.point) + ", " +
+                     point_text(campaign, failure.second, failure.point);
+  const double first = frequency_at(*campaign.set, failure.first, failure.point);
+  const double second = frequency_at(*campaign.set, failure.second, failure.point);
+  // 110 and 110.01 read as 0.01 apart, which passes: the difference itself says why not.
+  const auto as_read = [](double value) { return std::strtod(human(value).c_str(), nullptr); };
+  if (!(as_read(std::fabs(as_read(first) - as_read(second))) > tolerance)) {
+    text += ", " + shortest(std::fabs(second - first)) + " Hz from " + human(first) +
+            " Hz, more than " + human(tolerance);
+  }
+  return text;
 }
 
 std::vector<std::string> disagreement(const Campaign& campaign, int f, double tolerance) {
@@ -111,7 +123,8 @@ void require_agreement(const Campaign& campaign, double tolerance) {
   if (failure.lines.empty()) return;
   // tellmar's verdict with this tolerance first, then why each file disagrees.
   if (const auto sync = first_sync_failure(*campaign.set, tolerance)) {
-    failure.lines.insert(failure.lines.begin(), "the files disagree: " + describe(campaign, *sync));
+    failure.lines.insert(failure.lines.begin(),
+                         "the files disagree: " + describe(campaign, *sync, tolerance));
   } else {
     failure.lines.insert(failure.lines.begin(), "the files disagree");
   }

@@ -23,8 +23,11 @@ struct SyncFailure {
 [[nodiscard]] std::optional<SyncFailure> first_sync_failure(const SpectrumSet& set,
                                                             double tolerance);
 
-/// "Frequency synchronization error at point 57: a.txt:57 has 580 Hz, b.txt:57 has 580.02 Hz"
-[[nodiscard]] std::string describe(const Campaign& campaign, const SyncFailure& failure);
+/// "Frequency synchronization error at point 57: a.txt:57 has 580 Hz, b.txt:57 has 580.02 Hz";
+/// where the numbers as shown hide it, the difference and `tolerance` follow: "..., b.txt:2 has
+/// 110.01 Hz, 0.010000000000005116 Hz from 110 Hz, more than 0.01".
+[[nodiscard]] std::string describe(const Campaign& campaign, const SyncFailure& failure,
+                                   double tolerance);
 
 /// Why file `f` disagrees with the first file beyond `tolerance`: a different number of points,
 /// all frequencies shifted, a different step, or single points off. Empty when it agrees.

@@ -15,6 +15,7 @@
 #include "cli/commands.h"
 #include "cli/failure.h"
 #include "cli/output.h"
+#include "cli/platform.h"
 #include "run/run_averaging.h"
 #include "spectra/text_reader.h"
 
@@ -223,10 +224,9 @@ std::string summary_line(const Campaign& campaign, int f) {
       return name + ": not read: name longer than " + std::to_string(MAX_NAME_LENGTH) +
              " characters";
     case FileState::cannot_open:
+      return name + ": cannot be opened: " + reason_text(file.error);
     case FileState::cannot_read:
-      if (std::filesystem::is_directory(file.name)) return name + ": a folder, not a file";
-      return name +
-             (file.state == FileState::cannot_open ? ": cannot be opened" : ": cannot be read");
+      return name + ": cannot be read: " + reason_text(file.error);
     case FileState::loaded:
     case FileState::too_many_points:
       break;
@@ -300,7 +300,7 @@ std::pair<std::string, bool> verdict(const Campaign& campaign) {
   }
   // The verdict is always tellmar's own tolerance; --tol only widens or narrows the diagnosis.
   if (const auto failure = first_sync_failure(*campaign.set, FREQUENCY_TOLERANCE)) {
-    return {describe(campaign, *failure), false};
+    return {describe(campaign, *failure, FREQUENCY_TOLERANCE), false};
   }
   const SpectrumSet& set = *campaign.set;
   return {plural(set.file_count, "file", "files") + ", " +
@@ -311,7 +311,8 @@ std::pair<std::string, bool> verdict(const Campaign& campaign) {
 void run_check(const Inputs& inputs) {
   const Campaign campaign = read_campaign(inputs, true);
   if (campaign.list_unreadable && !inputs.list.empty()) {
-    fail(STATUS_USAGE, "cannot read " + shown(inputs.list));
+    fail(STATUS_USAGE,
+         "cannot read " + shown(inputs.list) + ": " + reason_text(campaign.list_error));
   }
   std::string text;
   for (int f = 0; f < static_cast<int>(campaign.files.size()); ++f) {
@@ -354,7 +355,12 @@ void add_check_command(CLI::App& app) {
     if (!files.empty() && !std::filesystem::exists(files.front()) &&
         std::all_of(files.front().begin(), files.front().end(),
                     [](char c) { return c >= 'a' && c <= 'z'; })) {
-      fail(STATUS_USAGE, "unknown command: " + files.front() + " (see tellmar-stats --help)");
+      std::vector<std::string> commands;
+      for (const CLI::App* command : app.get_subcommands({})) {
+        commands.push_back(command->get_name());
+      }
+      fail(STATUS_USAGE,
+           with_suggestion("unknown command \"" + files.front() + "\"", files.front(), commands));
     }
     run_check(*defaults);
   });

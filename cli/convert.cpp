@@ -3,14 +3,11 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -19,22 +16,13 @@
 #include "cli/commands.h"
 #include "cli/failure.h"
 #include "cli/output.h"
+#include "cli/platform.h"
 #include "formats/formats.h"
 #include "run/run_averaging.h"
 #include "spectra/number_scan.h"
 #include "spectra/spectrum_set.h"
 
 namespace tellmar {
-
-// STAND-IN, to be removed when cli/output.h declares these (the all-or-none writer).
-struct PendingResult {
-  std::string target;
-  std::string text;
-  bool exact_bytes;
-};
-void write_results(const std::vector<PendingResult>& results);
-void refuse_inputs_as_outputs(const std::vector<std::string>& targets,
-                              const std::vector<std::string>& inputs);
 
 namespace {
 
@@ -138,34 +126,18 @@ bool takes_name(const std::string& name) {
   });
 }
 
-// The bytes of an input. A name that is not a regular file is refused without opening it, so a
-// FIFO never blocks; a pipe given on purpose (/dev/fd/N from the shell's <(...)) is read.
+// The bytes of an input, opened as every input is: never waiting on a FIFO, a folder or a
+// device refused with the reason.
 std::string read_input(const std::string& name) {
-  std::error_code error;
-  const fs::file_status status = fs::status(name, error);
-  if (status.type() == fs::file_type::not_found) {
-    fail(STATUS_USAGE, "cannot read " + shown(name) + ": No such file or directory");
-  }
-  if (error) fail(STATUS_USAGE, "cannot read " + shown(name) + ": " + error.message());
-  const bool shell_pipe = status.type() == fs::file_type::fifo && name.starts_with("/dev/fd/");
-  if (status.type() == fs::file_type::directory) {
-    fail(STATUS_USAGE, "cannot read " + shown(name) + ": Is a directory");
-  }
-  if (status.type() != fs::file_type::regular && !shell_pipe) {
-    fail(STATUS_USAGE, "cannot read " + shown(name) + ": is not a regular file");
-  }
-  if (name.find('\0') != std::string::npos) fail(STATUS_USAGE, "cannot read " + shown(name));
-  std::FILE* const file = std::fopen(name.c_str(), "rb");
-  if (file == nullptr) {
-    fail(STATUS_USAGE, "cannot read " + shown(name) + ": " + std::strerror(errno));
-  }
+  int error = 0;
+  std::FILE* const file = open_input(name, error);
+  if (file == nullptr) fail(STATUS_USAGE, "cannot read " + shown(name) + ": " + reason_text(error));
   // Read straight into the string, grown by its size when known (one read for a file).
+  std::error_code size_error;
+  std::size_t capacity = static_cast<std::size_t>(fs::file_size(name, size_error)) + 1;
+  if (size_error || capacity < 4096) capacity = 4096;
   std::string bytes;
   std::size_t size = 0;
-  std::size_t capacity = status.type() == fs::file_type::regular
-                             ? static_cast<std::size_t>(fs::file_size(name, error)) + 1
-                             : 0;
-  if (error || capacity < 4096) capacity = 4096;
   for (;;) {
     bytes.resize(capacity);
     size += std::fread(bytes.data() + size, 1, capacity - size, file);
@@ -397,6 +369,11 @@ void run_convert(const ConvertOptions& options) {
     }
   }
 
+  // A folder where a file should go fails before any file lands, so none does.
+  for (const std::string& target : targets) {
+    if (fs::is_directory(target, error))
+      fail(STATUS_USAGE, "cannot write " + shown(target) + ": Is a directory");
+  }
   std::vector<PendingResult> results;
   for (std::size_t o = 0; o < outputs.size(); ++o) {
     results.push_back({targets[o],
@@ -485,69 +462,6 @@ void add_convert_command(CLI::App& app) {
       ->check(named);
   convert->add_flag("--force", options->force, "Replace existing outputs and list");
   convert->callback([options] { run_convert(*options); });
-}
-
-// STAND-IN, to be removed: the writer of cli/output.cpp takes its place.
-void write_results(const std::vector<PendingResult>& results) {
-  std::random_device seed;
-  std::mt19937_64 random(seed());
-  std::vector<std::string> partials;  // one a result; empty for one written in place
-  const auto clean = [&partials] {
-    std::error_code ignored;
-    for (const std::string& partial : partials) {
-      if (!partial.empty()) std::filesystem::remove(partial, ignored);
-    }
-  };
-  const auto write = [](const std::string& path, const PendingResult& result) {
-    std::FILE* const file = std::fopen(path.c_str(), result.exact_bytes ? "wb" : "w");
-    const bool written = file != nullptr && std::fwrite(result.text.data(), 1, result.text.size(),
-                                                        file) == result.text.size();
-    return file != nullptr && std::fclose(file) == 0 && written;
-  };
-  for (const PendingResult& result : results) {
-    std::error_code error;
-    const auto kind = std::filesystem::status(result.target, error).type();
-    if (kind == std::filesystem::file_type::directory) {
-      clean();
-      fail(STATUS_USAGE, "cannot write " + shown(result.target) + ": Is a directory");
-    }
-    // A device or a FIFO is written in place, after every file is ready, never renamed over.
-    const bool in_place = kind != std::filesystem::file_type::not_found &&
-                          kind != std::filesystem::file_type::regular;
-    partials.push_back(in_place ? "" : result.target + ".partial-" + std::to_string(random()));
-    if (!in_place && !write(partials.back(), result)) {
-      clean();
-      fail(STATUS_USAGE, "cannot write " + shown(result.target));
-    }
-  }
-  for (std::size_t r = 0; r < results.size(); ++r) {
-    if (partials[r].empty() && !write(results[r].target, results[r])) {
-      clean();
-      fail(STATUS_USAGE, "cannot write " + shown(results[r].target));
-    }
-  }
-  for (std::size_t r = 0; r < results.size(); ++r) {
-    if (partials[r].empty()) continue;
-    std::error_code error;
-    std::filesystem::rename(partials[r], results[r].target, error);
-    if (error) {
-      clean();
-      fail(STATUS_USAGE, "cannot write " + shown(results[r].target) + ": " + error.message());
-    }
-  }
-}
-
-void refuse_inputs_as_outputs(const std::vector<std::string>& targets,
-                              const std::vector<std::string>& inputs) {
-  for (const std::string& target : targets) {
-    std::error_code error;
-    if (!std::filesystem::exists(target, error)) continue;
-    for (const std::string& input : inputs) {
-      if (std::filesystem::equivalent(target, input, error)) {
-        fail(STATUS_USAGE, shown(target) + " is one of the input files");
-      }
-    }
-  }
 }
 
 }  // namespace tellmar

@@ -53,6 +53,20 @@ std::vector<std::string> row_of(const std::string& curve, const Grms& grms) {
                         "--integrate trapz)");
 }
 
+// A root that is not a finite number: a trapz area below zero, or one beyond the largest double.
+void require_finite(const Grms& grms, const std::string& curve, Integration method) {
+  const auto not_finite = [](double value) { return !std::isfinite(value); };
+  if (!not_finite(grms.total) && std::none_of(grms.bands.begin(), grms.bands.end(), not_finite)) {
+    return;
+  }
+  if (method == Integration::trapz) {  // its scaled sums never overflow
+    fail(STATUS_DATA, curve +
+                          ": the area under the curve is negative, so it has no rms (trapz "
+                          "over negative amplitudes)");
+  }
+  fail(STATUS_DATA, curve + ": the rms is not a finite number");
+}
+
 void run_grms(const GrmsOptions& options) {
   const std::vector<double> edges =
       options.bands.empty() ? std::vector<double>{} : parse_band_edges(options.bands);
@@ -60,6 +74,8 @@ void run_grms(const GrmsOptions& options) {
       options.integrate == "trapz" ? Integration::trapz : Integration::loglog;
   const Campaign campaign = read_campaign(options.inputs, false);
   require_loaded(campaign);
+  require_finite_values(campaign);
+  require_rising(campaign);
   require_agreement(campaign, options.inputs.tolerance);
   const SpectrumSet& set = *campaign.set;
   const ChosenStatistics chosen =
@@ -87,12 +103,15 @@ void run_grms(const GrmsOptions& options) {
         compute_grms(frequency, std::span(set.amplitude[file]).first(points), edges, method,
                      shared ? std::span<const double>(steps) : std::span<const double>());
     if (grms.bad_point >= 0) fail_at_point(campaign, f, grms.bad_point);
+    require_finite(grms, shown(campaign.files[file].name), method);
     rows.push_back(row_of(shown(campaign.files[file].name), grms));
   }
   const auto columns = compute_statistics(set, chosen.statistics, chosen.level);
+  require_finite_columns(set, chosen, columns);
   for (std::size_t s = 0; s < columns.size(); ++s) {
     // Every amplitude is positive here for loglog, and so is every statistic of them.
     const Grms grms = compute_grms(axis, columns[s], edges, method, steps);
+    require_finite(grms, chosen.statistics[s].name, method);
     rows.push_back(row_of(chosen.statistics[s].name, grms));
   }
 

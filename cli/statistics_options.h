@@ -39,6 +39,12 @@ struct ChosenStatistics {
 /// point).
 void require_computable(const Campaign& campaign, const ChosenStatistics& chosen);
 
+/// Fails with status 1 when a computed value is not a finite number (a sum beyond the largest
+/// double), naming the statistic and the point. `columns` as `compute_statistics` gives them,
+/// for a campaign that passed `require_computable`.
+void require_finite_columns(const SpectrumSet& set, const ChosenStatistics& chosen,
+                            const std::vector<std::vector<double>>& columns);
+
 /// The comment lines that head a plain table: the program and version, the command line and
 /// the number of files and points.
 [[nodiscard]] std::string plain_heading(const Campaign& campaign);

@@ -66,6 +66,7 @@ void run_table(const TableOptions& options) {
   }
   const Campaign campaign = read_campaign(options.inputs, false);
   require_loaded(campaign);
+  require_finite_values(campaign);
   require_agreement(campaign, options.inputs.tolerance);
   const SpectrumSet& set = *campaign.set;
   const bool many = set.file_count >= 2 && !tellmar_format;
@@ -74,6 +75,7 @@ void run_table(const TableOptions& options) {
   require_computable(campaign, chosen);
 
   const Columns columns = compute_statistics(set, chosen.statistics, chosen.level);
+  require_finite_columns(set, chosen, columns);
   if (tellmar_format) {
     write_result(options.inputs.output, tellmar_lines(set, columns.front()), true);
   } else if (options.format == "csv") {

@@ -158,13 +158,14 @@ TEST(Check, TellsWhatTellmarWillDoAndWhy) {
        {{"files.in", "a.txt missing.txt"}, {"a.txt", ABC}},
        {"check"},
        1,
-       "a.txt: 3 points, 10 to 30 Hz, step 10 Hz\nmissing.txt: cannot be opened\n"
+       "a.txt: 3 points, 10 to 30 Hz, step 10 Hz\nmissing.txt: cannot be opened: No such file or "
+       "directory\n"
        "tellmar would stop: Failed to open file: missing.txt\n"},
       {"a folder",
        {},
        {"."},
        1,
-       ".: a folder, not a file\ntellmar would stop: Failed to open file: .\n"},
+       ".: cannot be opened: Is a directory\ntellmar would stop: Failed to open file: .\n"},
       {"no files.in", {}, {}, 1, "tellmar would stop: Failed to open file: files.in\n"},
       {"files.in a folder",
        {{"files.in/", ""}},
@@ -206,25 +207,21 @@ TEST(Check, TellsWhatTellmarWillDoAndWhy) {
        {{"files.in", "a\x1b[2J.txt"}},
        {},
        1,
-       "a\\x1b[2J.txt: cannot be opened\ntellmar would stop: Failed to open file: a\\x1b[2J.txt\n"},
+       "a\\x1b[2J.txt: cannot be opened: No such file or directory\ntellmar would stop: Failed to "
+       "open file: a\\x1b[2J.txt\n"},
       {"a list that cannot be read",
        {},
        {"-l", "nowhere.in"},
        2,
        "",
-       "tellmar-stats: cannot read nowhere.in\n"},
-      {"an unknown option",
-       {},
-       {"--bogus"},
-       2,
-       "",
-       "tellmar-stats: The following argument was not expected: --bogus\n"},
+       "tellmar-stats: cannot read nowhere.in: No such file or directory\n"},
+      {"an unknown option", {}, {"--bogus"}, 2, "", "tellmar-stats: unknown option \"--bogus\"\n"},
       {"an unknown command",
        {},
        {"chekc"},
        2,
        "",
-       "tellmar-stats: unknown command: chekc (see tellmar-stats --help)\n"},
+       "tellmar-stats: unknown command \"chekc\"; did you mean \"check\"?\n"},
       {"a list and files at once",
        {},
        {"-l", "files.in", "a.txt"},
@@ -236,9 +233,11 @@ TEST(Check, TellsWhatTellmarWillDoAndWhy) {
        {"a.txt", "-o", "no/such/folder/report.txt"},
        2,
        "",
-       "tellmar-stats: cannot write no/such/folder/report.txt\n"},
+       "tellmar-stats: cannot write no/such/folder/report.txt: No such file or directory\n"},
   };
   for (const Scenario& s : scenarios) {
+    // Windows refuses such a name itself ("Invalid argument") before looking for the file.
+    if (testing::through_runner() && std::string(s.name) == "control bytes in a name") continue;
     const testing::TempDir dir;
     for (const auto& [name, bytes] : s.files) {
       if (name.back() == '/') {

@@ -93,13 +93,13 @@ TEST(GrmsCommand, RowsForEachFileThenEachStatistic) {
             "mean     5\n"
             "min      3.1622776601683795\n");
   const StatsRun csv = run_stats(dir.path(), {"grms", "--integrate", "trapz", "--format", "csv",
-                                              "--bands", "0,15,100", "-o", "g.csv"});
+                                              "--bands", "5,15,100", "-o", "g.csv"});
   EXPECT_EQ(csv.status, 0) << csv.err;
   EXPECT_EQ(csv.out, "");
   std::string written = dir.read("g.csv");
   if (testing::through_runner()) std::erase(written, '\r');  // a text file, CR LF on Windows
   EXPECT_EQ(written,                                         // one file from files.in: no statistic
-            "curve,grms,0-15,15-100\n"
+            "curve,grms,5-15,15-100\n"
             "a.txt,3.1622776601683795,2.23606797749979,2.23606797749979\n");
 }
 
@@ -129,7 +129,7 @@ TEST(GrmsCommand, RefusesWhatTheDataCannotGive) {
        "tellmar-stats: --stats: statistic \"median\" asked for twice\n"},
       {{"grms", "-o", "no/such/folder/g.txt", "a.txt"},
        2,
-       "tellmar-stats: cannot write no/such/folder/g.txt\n"},
+       "tellmar-stats: cannot write no/such/folder/g.txt: No such file or directory\n"},
       {{"grms", "--stats", "ntl", "a.txt"},
        1,
        "tellmar-stats: ntl95_50 needs at least 2 files, and there is 1 file\n"},

@@ -192,10 +192,11 @@ TEST(TableCommand, RefusesWhatTheDataCannotGive) {
        2,
        "tellmar-stats: --stats: unknown statistic \"foo\" (known: mean, gmean, median, p1 to p99, "
        "min, max, ntl)\n"},
-      {{"table", "--ntl", "95/50", "a.txt", "b.txt"},
+      {{"table", "--ntl", "0.95/1e-320", "a.txt", "b.txt"},
        2,
-       "tellmar-stats: --ntl: bad tolerance level \"95/50\": expected P/C, two fractions between 0 "
-       "and 1, as in 0.95/0.50\n"},
+       "tellmar-stats: --ntl: bad tolerance level \"0.95/1e-320\": expected P/C with P from 0.5 "
+       "to below 1 and C from 0.01 to below 1, each with at most 6 digits as a percentage, "
+       "written 0.95/0.50, 95/50 or P95/50\n"},
       {{"table", "--format", "xml", "a.txt", "b.txt"},
        2,
        "tellmar-stats: --format: xml not in {plain,csv,tellmar}\n"},
@@ -204,7 +205,7 @@ TEST(TableCommand, RefusesWhatTheDataCannotGive) {
        "tellmar-stats: --format tellmar writes one statistic, and --stats names 2\n"},
       {{"table", "-o", "no/such/folder/t.txt", "a.txt", "b.txt"},
        2,
-       "tellmar-stats: cannot write no/such/folder/t.txt\n"},
+       "tellmar-stats: cannot write no/such/folder/t.txt: No such file or directory\n"},
       {{"table", "--stats", "mean,ntl", "a.txt"},
        1,
        "tellmar-stats: ntl95_50 needs at least 2 files, and there is 1 file\n"},

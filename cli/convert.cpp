@@ -273,7 +273,7 @@ void run_convert(const ConvertOptions& options) {
   // On a grid, the range cuts the grid; each curve keeps its own points to interpolate between.
   const bool on_grid = !options.onto.empty() || options.common;
   for (Output& output : outputs) {
-    if (on_grid) continue;
+    if (on_grid || options.range.empty()) continue;
     keep_range(output.curve, band.low, band.high);
     if (output.curve.frequency.empty()) {
       fail(STATUS_DATA, where(output) + ": no point inside --range " + options.range);
@@ -353,7 +353,14 @@ void run_convert(const ConvertOptions& options) {
   targets.push_back(list);
   std::vector<std::string> inputs = options.files;
   if (!options.onto.empty()) inputs.push_back(options.onto);
-  refuse_inputs_as_outputs(targets, inputs);
+  // Only a target that exists can be an input: the others are not compared, so a new folder of
+  // 400 outputs costs no 400 x 400 comparisons (bench/run_bench.sh: 0.25 billion instructions).
+  std::vector<std::string> existing;
+  for (const std::string& target : targets) {
+    if (fs::symlink_status(target, error).type() != fs::file_type::not_found)
+      existing.push_back(target);
+  }
+  refuse_inputs_as_outputs(existing, inputs);
   if (!options.force) {
     for (const std::string& target : targets) {
       if (fs::symlink_status(target, error).type() != fs::file_type::not_found) {

@@ -15,12 +15,13 @@
 #include "cli/campaign.h"
 #include "cli/commands.h"
 #include "cli/failure.h"
+#include "cli/number_options.h"
 #include "cli/output.h"
 #include "cli/platform.h"
 #include "formats/formats.h"
 #include "run/run_averaging.h"
-#include "spectra/number_scan.h"
 #include "spectra/spectrum_set.h"
+#include "spectra/text_reader.h"
 
 namespace tellmar {
 
@@ -31,11 +32,6 @@ namespace fs = std::filesystem;
 constexpr int MOST_COLUMN = 1000;
 constexpr int MOST_SKIP = 1'000'000;
 constexpr const char* DEFAULT_NAMES = "psd###.txt";
-
-// CLI11's check for an option that names a file or folder: an empty name names nothing.
-std::string named(const std::string& text) {
-  return text.empty() ? "takes a name, not an empty one" : "";
-}
 
 struct ConvertOptions {
   std::string from = "auto";
@@ -59,13 +55,6 @@ struct Output {
   std::string name;  // in the output folder
 };
 
-// A number of an option, as tellmar's scanner reads it, when it is the whole text and finite.
-std::optional<double> option_number(std::string_view text) {
-  const ScanResult scan = scan_number(text);
-  if (!scan.read || scan.consumed != text.size() || !std::isfinite(scan.value)) return {};
-  return scan.value;
-}
-
 std::optional<int> option_count(std::string_view text, int most) {
   if (text.empty() || text.size() > 7) return {};
   int value = 0;
@@ -85,8 +74,8 @@ struct Band {
 std::optional<Band> parse_range(const std::string& text) {
   const std::size_t colon = text.find(':');
   if (colon == std::string::npos) return {};
-  const auto low = option_number(std::string_view(text).substr(0, colon));
-  const auto high = option_number(std::string_view(text).substr(colon + 1));
+  const auto low = finite_number(std::string_view(text).substr(0, colon));
+  const auto high = finite_number(std::string_view(text).substr(colon + 1));
   if (!low || !high || !(*low >= 0.0) || !(*low < *high)) return {};
   return Band{*low, *high};
 }
@@ -445,7 +434,7 @@ void add_convert_command(CLI::App& app) {
           ->add_option("--onto", options->onto,
                        "Put every curve on this file's frequencies (log-log interpolation)")
           ->type_name("FILE")
-          ->check(named);
+          ->check(non_empty_name());
   convert
       ->add_flag("--common", options->common,
                  "Put every curve on the first one's frequencies that all curves cover")
@@ -461,12 +450,12 @@ void add_convert_command(CLI::App& app) {
       ->add_option("--outdir", options->outdir,
                    "Write the files into this folder (made when missing)")
       ->type_name("DIR")
-      ->check(named);
+      ->check(non_empty_name());
   convert
       ->add_option("--list", options->list,
                    "Write the list here (default files.in in the output folder)")
       ->type_name("FILE")
-      ->check(named);
+      ->check(non_empty_name());
   convert->add_flag("--force", options->force, "Replace existing outputs and list");
   convert->callback([options] { run_convert(*options); });
 }

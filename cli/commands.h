@@ -21,4 +21,7 @@ void add_grms_command(CLI::App& app);
 /// plot: every curve and the statistics on log-log axes, as one SVG picture.
 void add_plot_command(CLI::App& app);
 
+/// convert: exported PSDs (text, CSV, UFF 58) into files tellmar reads, and their list.
+void add_convert_command(CLI::App& app);
+
 }  // namespace tellmar

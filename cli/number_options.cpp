@@ -14,7 +14,7 @@ std::optional<double> finite_number(std::string_view text) {
   return value;
 }
 
-CLI::Validator number_within(double low, double high, std::string limits) {
+CLI::Validator number_within(double low, double high, const std::string& limits) {
   return CLI::Validator(
       [low, high, limits](std::string& text) -> std::string {
         const auto value = finite_number(text);

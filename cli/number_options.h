@@ -19,7 +19,7 @@ namespace tellmar {
 
 /// A CLI11 check: a finite number from `low` to `high` (both included). On refusal:
 /// "\"nan\" is not LIMITS", with `limits` in words ("a number of Hz, 0 or more").
-[[nodiscard]] CLI::Validator number_within(double low, double high, std::string limits);
+[[nodiscard]] CLI::Validator number_within(double low, double high, const std::string& limits);
 
 /// A CLI11 check for a name: refuses the empty one, which would mean "not given".
 [[nodiscard]] CLI::Validator non_empty_name();

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/output.h"
@@ -167,7 +168,8 @@ bool find_target(const std::string& target, Target& found, int& error) {
     }
     link.resize(static_cast<std::size_t>(length));
     // A relative link is relative to the folder it stands in.
-    path = !link.empty() && link.front() == '/' ? link : folder_of(path) + "/" + link;
+    if (link.empty() || link.front() != '/') link.insert(0, folder_of(path) + "/");
+    path = std::move(link);
   }
 }
 

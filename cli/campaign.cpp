@@ -229,8 +229,9 @@ std::size_t printable_sequence(std::string_view text) {
   }
   if (lead >= 0xe0 && lead <= 0xef) {
     if (!continuation(1) || !continuation(2)) return 0;
-    if (lead == 0xe0 && byte(1) < 0xa0) return 0;   // overlong
-    if (lead == 0xed && byte(1) >= 0xa0) return 0;  // a UTF-16 surrogate
+    if (lead == 0xef && byte(1) == 0xbb && byte(2) == 0xbf) return 0;  // a byte-order mark
+    if (lead == 0xe0 && byte(1) < 0xa0) return 0;                      // overlong
+    if (lead == 0xed && byte(1) >= 0xa0) return 0;                     // a UTF-16 surrogate
     return 3;
   }
   if (lead >= 0xf0 && lead <= 0xf4) {

@@ -81,8 +81,9 @@ void require_finite_values(const Campaign& campaign);
 /// frequency that falls within a file (equal neighbours are taken), naming file and line.
 void require_rising(const Campaign& campaign);
 
-/// `name` safe for a terminal: control bytes (C0, DEL, the UTF-8 C1 controls U+0080 to U+009F)
-/// and bytes that are not valid UTF-8 as \xHH. "a\x1b[2J" -> "a\\x1b[2J", "m\xc3\xa4" as it is,
+/// `name` safe for a terminal: control bytes (C0, DEL, the UTF-8 C1 controls U+0080 to U+009F),
+/// an invisible byte-order mark and bytes that are not valid UTF-8 as \xHH. "a\x1b[2J" ->
+/// "a\\x1b[2J", "m\xc3\xa4" as it is,
 /// "\xc2\x9b" -> "\\xc2\\x9b", "\xff" -> "\\xff".
 [[nodiscard]] std::string shown(std::string_view name);
 

@@ -104,7 +104,17 @@ bool starts_with_word(std::string_view text, const char* word) {
   return true;
 }
 
-enum class EndCause { none, byte_order_mark, utf16, decimal_comma, comma, not_a_number, header };
+enum class EndCause {
+  none,
+  byte_order_mark,
+  utf16,
+  decimal_comma,
+  semicolons_and_decimal_commas,
+  semicolon,
+  comma,
+  not_a_number,
+  header
+};
 
 // The likely cause of the data ending at `token`, on a line that reads `line`.
 EndCause cause_of_end(std::string_view token, std::string_view line, std::int32_t points) {
@@ -113,6 +123,16 @@ EndCause cause_of_end(std::string_view token, std::string_view line, std::int32_
   const auto fields = fields_of(line);
   if (std::count_if(fields.begin(), fields.end(), is_decimal_comma_field) >= 2) {
     return EndCause::decimal_comma;
+  }
+  if (line.find(';') != std::string_view::npos) {
+    // "20,0;0,021677": a CSV export of a decimal-comma country.
+    std::string spaced(line);
+    std::replace(spaced.begin(), spaced.end(), ';', ' ');
+    const auto parts = fields_of(spaced);
+    if (std::count_if(parts.begin(), parts.end(), is_decimal_comma_field) >= 2) {
+      return EndCause::semicolons_and_decimal_commas;
+    }
+    if (!token.empty() && token.front() == ';') return EndCause::semicolon;
   }
   if (!token.empty() && token.front() == ',') return EndCause::comma;  // "10,1" stops at ",1"
   std::string_view word = token;
@@ -174,6 +194,14 @@ std::string data_end_line(const std::string& name, const CampaignFile& file, std
       break;
     case EndCause::decimal_comma:
       text += " (a decimal comma: replace each decimal comma by a point)";
+      break;
+    case EndCause::semicolons_and_decimal_commas:
+      text +=
+          " (semicolons between numbers with decimal commas: convert the file with "
+          "tellmar-stats convert)";
+      break;
+    case EndCause::semicolon:
+      text += " (a semicolon between numbers: put a space between the numbers)";
       break;
     case EndCause::comma:
       text += " (a comma between numbers: put a space between the numbers)";

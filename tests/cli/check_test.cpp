@@ -96,8 +96,8 @@ TEST(Check, TellsWhatTellmarWillDoAndWhy) {
        {"a.txt"},
        0,
        "a.txt: 0 points\n"
-       "a.txt:1:1: data ends at \"\xef\xbb\xbf"
-       "10\" (a byte-order mark: save without a byte-order mark)\n"
+       "a.txt:1:1: data ends at \"\\xef\\xbb\\xbf10\" (a byte-order mark: save without a "
+       "byte-order mark)\n"
        "tellmar would complete: 1 file, 0 points, but reads only 0 of 2 lines of a.txt\n"},
       {"a UTF-16 file, called so and not a header",
        {{"a.txt", std::string("\xff\xfe"
@@ -313,6 +313,24 @@ TEST(Check, SaysWhatToDoAboutEachFinding) {
       "short.txt has no point 3 (read as 0 Hz)\n";
 
   const std::vector<Scenario> scenarios = {
+      {"semicolons with decimal commas, as a CSV export of a decimal-comma country",
+       {{"a.txt", "20,0;0,021677\n30,0;0,02\n"}},
+       {"a.txt"},
+       0,
+       "a.txt: 1 point, 20 Hz\n"
+       "a.txt:1:3: data ends at \",0;0,021677\" (semicolons between numbers with decimal commas: "
+       "convert the file with tellmar-stats convert)\n"
+       "a.txt:1:3: amplitude missing at point 1 (read as 0)\n"
+       "tellmar would complete: 1 file, 1 point, but reads only 1 of 2 lines of a.txt\n"},
+      {"semicolons between numbers",
+       {{"a.txt", "20.5;0.01\n30;0.02\n"}},
+       {"a.txt"},
+       0,
+       "a.txt: 1 point, 20.5 Hz\n"
+       "a.txt:1:5: data ends at \";0.01\" (a semicolon between numbers: put a space between the "
+       "numbers)\n"
+       "a.txt:1:5: amplitude missing at point 1 (read as 0)\n"
+       "tellmar would complete: 1 file, 1 point, but reads only 1 of 2 lines of a.txt\n"},
       {"a header block, found whole",
        {{"run02.txt", "Controller X\nRun 2\nFreq PSD\n" + ABC}},
        {"run02.txt"},
@@ -405,10 +423,8 @@ TEST(Check, SaysWhatToDoAboutEachFinding) {
        1,
        "files.in:1:1: the first name starts with a byte-order mark, \\xef\\xbb\\xbf (save "
        "files.in without a byte-order mark)\n"
-       "\xef\xbb\xbf"
-       "a.txt: cannot be opened: No such file or directory\n"
-       "tellmar would stop: Failed to open file: \xef\xbb\xbf"
-       "a.txt\n"},
+       "\\xef\\xbb\\xbfa.txt: cannot be opened: No such file or directory\n"
+       "tellmar would stop: Failed to open file: \\xef\\xbb\\xbfa.txt\n"},
       {"a name with a space",
        {{"files.in", "a.txt\nrun 05.txt\n"}, {"a.txt", ABC}, {"run 05.txt", ABC}},
        {},

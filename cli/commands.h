@@ -21,4 +21,7 @@ void add_grms_command(CLI::App& app);
 /// plot: every curve and the statistics on log-log axes, as one SVG picture.
 void add_plot_command(CLI::App& app);
 
+/// spec: the straight-line test specification of least rms over a statistic of the files.
+void add_spec_command(CLI::App& app);
+
 }  // namespace tellmar

@@ -27,6 +27,7 @@ int stats_main(int argc, char** argv) {
   add_table_command(app);
   add_grms_command(app);
   add_plot_command(app);
+  add_spec_command(app);
   keep_command_line(argc, argv);
   try {
     app.parse(argc, argv);

@@ -24,6 +24,7 @@ struct Point {
 // The target on [F1, F2] in shifted log coordinates: its points inside, and T at both ends.
 struct Target {
   std::vector<Point> points;  // points.front().u == 0, points.back().u == span
+  std::vector<double> hertz;  // each point's own frequency
   double span = 0.0;          // ln(F2 / F1)
   double u_shift = 0.0;       // ln F1
   double v_shift = 0.0;       // ln of T's largest level on the range
@@ -64,12 +65,15 @@ Target make_target(std::span<const double> frequency, std::span<const double> le
   target.u_shift = std::log(low);
   target.span = std::log(high) - target.u_shift;
   target.points.push_back({0.0, log_target_at(frequency, level, low)});
+  target.hertz.push_back(low);
   for (std::size_t j = 0; j < frequency.size(); ++j) {
     if (frequency[j] > low && frequency[j] < high) {
       target.points.push_back({std::log(frequency[j]) - target.u_shift, std::log(level[j])});
+      target.hertz.push_back(frequency[j]);
     }
   }
   target.points.push_back({target.span, log_target_at(frequency, level, high)});
+  target.hertz.push_back(high);
   double top = target.points.front().v;
   for (const Point& p : target.points) top = std::max(top, p.v);
   target.v_shift = top;
@@ -403,8 +407,8 @@ std::vector<double> shortest_path(const Target& target, std::span<const double> 
 
 // Moves each inner breakpoint in turn to the best place between its candidate neighbours (and
 // the spacing from its own neighbours), until a sweep gains nothing.
-double polish(LevelProblem& problem, std::vector<double>& path, std::span<const double> knots,
-              double spacing, std::vector<double>& levels) {
+double polish(const Target& target, LevelProblem& problem, std::vector<double>& path,
+              std::span<const double> knots, double spacing, std::vector<double>& levels) {
   double area = problem.solve(path, levels);
   if (path.size() <= 2) return area;
   std::vector<double> trial = path;
@@ -433,6 +437,28 @@ double polish(LevelProblem& problem, std::vector<double>& path, std::span<const 
     }
     if (!(area < before * (1.0 - 1e-12))) break;
   }
+  // A breakpoint the minimiser left within its tolerance of a target point, where the area
+  // has a kink, goes onto the point when that costs nothing.
+  for (std::size_t i = 1; i + 1 < path.size(); ++i) {
+    const auto above =
+        std::upper_bound(target.points.begin(), target.points.end(), path[i],
+                         [](double value, const Point& p) { return value < p.u; });
+    for (const auto near : {above - 1, above}) {
+      if (near < target.points.begin() || near == target.points.end()) continue;
+      const double u = near->u;
+      if (u == path[i] || std::fabs(u - path[i]) > 1e-6 || !(u - path[i - 1] >= spacing) ||
+          !(path[i + 1] - u >= spacing)) {
+        continue;
+      }
+      std::vector<double> snapped = path;
+      snapped[i] = u;
+      const double there = problem.solve(snapped, scratch);
+      if (there <= area) {
+        area = there;
+        path = std::move(snapped);
+      }
+    }
+  }
   return problem.solve(path, levels);
 }
 
@@ -454,6 +480,11 @@ std::optional<int> first_unusable_point(std::span<const double> frequency,
 
 bool spacing_fits(double low, double high, double min_spacing) noexcept {
   return std::log2(high / low) >= min_spacing;
+}
+
+double target_level(std::span<const double> frequency, std::span<const double> level,
+                    double at) {
+  return std::exp(log_target_at(frequency, level, at));
 }
 
 double level_at(std::span<const Breakpoint> breakpoints, double frequency) {
@@ -507,14 +538,17 @@ Specification find_specification(std::span<const double> frequency, std::span<co
     const int hops = std::min(constraints.points, MAX_BREAKPOINTS) - 1;
     path = shortest_path(target, knots, hops, max_slope, spacing);
     LevelProblem problem(target, max_slope);
-    (void)polish(problem, path, knots, spacing, levels);
+    (void)polish(target, problem, path, knots, spacing, levels);
   }
 
   Specification result;
   for (std::size_t i = 0; i < path.size(); ++i) {
-    const double f = i == 0                 ? constraints.low
-                     : i + 1 == path.size() ? constraints.high
-                                            : std::exp(path[i] + target.u_shift);
+    // A breakpoint on a target point keeps that point's frequency to the last digit.
+    const auto on = std::lower_bound(target.points.begin(), target.points.end(), path[i],
+                                     [](const Point& p, double value) { return p.u < value; });
+    const double f = on != target.points.end() && on->u == path[i]
+                         ? target.hertz[static_cast<std::size_t>(on - target.points.begin())]
+                         : std::exp(path[i] + target.u_shift);
     const double g = std::exp(levels[i] + target.v_shift);
     // A breakpoint on the straight line of its neighbours adds nothing.
     if (i > 0 && i + 1 < path.size()) {

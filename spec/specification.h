@@ -86,6 +86,11 @@ struct Specification {
                                                std::span<const double> level,
                                                const SpecConstraints& constraints);
 
+/// T at `frequency`, on the straight line on log-log axes between its points; requires
+/// frequency[0] <= frequency <= frequency.back() and a usable target there.
+[[nodiscard]] double target_level(std::span<const double> frequency,
+                                  std::span<const double> level, double at);
+
 /// S at `frequency`, on the power law of its segment; requires F1 <= frequency <= F2.
 [[nodiscard]] double level_at(std::span<const Breakpoint> breakpoints, double frequency);
 

@@ -1,8 +1,6 @@
 // spec: the straight-line test specification of least rms that envelopes a statistic of the
 // files (or the one file), with its breakpoints, its rms and what the shaker must do.
 
-#include "spec/specification.h"
-
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <cmath>
@@ -20,6 +18,7 @@
 #include "cli/failure.h"
 #include "cli/output.h"
 #include "cli/statistics_options.h"
+#include "spec/specification.h"
 #include "stats/grms.h"
 #include "stats/statistics.h"
 #include "text/formatted_numbers.h"
@@ -28,9 +27,9 @@ namespace tellmar {
 namespace {
 
 constexpr double STANDARD_GRAVITY = 9.80665;  // m/s^2 in one g
-constexpr double MAX_SLOPE_LIMIT = 1000.0;     // dB/octave
-constexpr double MAX_SPACING = 100.0;          // octaves
-constexpr double MAX_MARGIN = 60.0;            // dB
+constexpr double MAX_SLOPE_LIMIT = 1000.0;    // dB/octave
+constexpr double MAX_SPACING = 100.0;         // octaves
+constexpr double MAX_MARGIN = 60.0;           // dB
 
 struct SpecOptions {
   Inputs inputs;
@@ -63,10 +62,9 @@ PointRange parse_points(std::string_view text) {
   const int first = whole_number(text.substr(0, dots));
   const int last = dots == std::string_view::npos ? first : whole_number(text.substr(dots + 2));
   if (first < MIN_BREAKPOINTS || last > MAX_BREAKPOINTS || last < first) {
-    throw std::invalid_argument("--points takes N or N1..N2, whole numbers from " +
-                                std::to_string(MIN_BREAKPOINTS) + " to " +
-                                std::to_string(MAX_BREAKPOINTS) + ", N1 <= N2, not \"" +
-                                std::string(text) + "\"");
+    throw std::invalid_argument(
+        "--points takes N or N1..N2, whole numbers from " + std::to_string(MIN_BREAKPOINTS) +
+        " to " + std::to_string(MAX_BREAKPOINTS) + ", N1 <= N2, not \"" + std::string(text) + "\"");
   }
   return {first, last};
 }
@@ -86,8 +84,8 @@ double parse_number(std::string_view text, const char* option, double low, doubl
   }
   if (!read || !std::isfinite(value) || value < low || value > high) {
     throw std::invalid_argument(std::string(option) + " takes a number from " + human(low) +
-                                " to " + human(high) + " " + unit + ", not \"" +
-                                std::string(text) + "\"");
+                                " to " + human(high) + " " + unit + ", not \"" + std::string(text) +
+                                "\"");
   }
   return value;
 }
@@ -111,9 +109,10 @@ struct FrequencyRange {
 FrequencyRange parse_range(std::string_view text) {
   const auto colon = text.find(':');
   const auto refuse = [&] {
-    throw std::invalid_argument("--range takes F1:F2, two positive frequencies in Hz with F1 < F2, "
-                                "not \"" +
-                                std::string(text) + "\"");
+    throw std::invalid_argument(
+        "--range takes F1:F2, two positive frequencies in Hz with F1 < F2, "
+        "not \"" +
+        std::string(text) + "\"");
   };
   if (colon == std::string_view::npos) refuse();
   FrequencyRange range{};
@@ -274,7 +273,9 @@ void require_usable(const Campaign& campaign, const Target& target, FrequencyRan
                         "positive target in the range");
 }
 
-std::string signed_db(double db) { return (db >= 0.0 ? "+" : "") + human(std::round(db * 1e4) / 1e4); }
+std::string signed_db(double db) {
+  return (db >= 0.0 ? "+" : "") + human(std::round(db * 1e4) / 1e4);
+}
 
 std::string breakpoints_cell(std::span<const Breakpoint> breakpoints) {
   std::string text;
@@ -309,13 +310,13 @@ void run_spec(const SpecOptions& options) {
     range = parse_range(options.range);
     if (range.low < first || range.high > last) {
       fail(STATUS_USAGE, "--range " + human(range.low) + ":" + human(range.high) +
-                             " lies outside the target's " + human(first) + " to " +
-                             human(last) + " Hz");
+                             " lies outside the target's " + human(first) + " to " + human(last) +
+                             " Hz");
     }
   }
   if (!(range.low < range.high)) {
-    fail(STATUS_DATA, "the target has one frequency, " + human(first) +
-                          " Hz; a specification needs a range");
+    fail(STATUS_DATA,
+         "the target has one frequency, " + human(first) + " Hz; a specification needs a range");
   }
   require_usable(campaign, target, range);
   if (!spacing_fits(range.low, range.high, constraints.min_spacing)) {
@@ -336,8 +337,8 @@ void run_spec(const SpecOptions& options) {
     found.push_back(find_specification(target.frequency, target.level, constraints));
     const double rms = rms_of(found.back().breakpoints) * std::sqrt(margin);
     if (!std::isfinite(rms) || !std::isfinite(target_rms) || !(target_rms > 0.0)) {
-      fail(STATUS_DATA, "the rms of the specification of " + target.name +
-                            " is not a finite number");
+      fail(STATUS_DATA,
+           "the rms of the specification of " + target.name + " is not a finite number");
     }
   }
 
@@ -376,9 +377,9 @@ void run_spec(const SpecOptions& options) {
     const std::vector<Breakpoint> spec = with_margin(found.front().breakpoints, margin);
     rows.emplace_back() = {"freq_hz", "level", "slope_db_oct"};
     for (std::size_t i = 0; i < spec.size(); ++i) {
-      rows.push_back({shortest(spec[i].frequency), shortest(spec[i].level),
-                      i + 1 < spec.size() ? shortest(slope_db_per_octave(spec[i], spec[i + 1]))
-                                          : "-"});
+      rows.push_back(
+          {shortest(spec[i].frequency), shortest(spec[i].level),
+           i + 1 < spec.size() ? shortest(slope_db_per_octave(spec[i], spec[i + 1])) : "-"});
     }
   }
   if (options.format == "csv") {
@@ -388,11 +389,10 @@ void run_spec(const SpecOptions& options) {
 
   std::string text = plain_heading(campaign);
   text += statistics_comments(target.chosen, campaign.set->file_count);
-  text += "# target: " + target.name + ", " + human(target_rms) + " grms from " +
-          human(range.low) + " to " + human(range.high) + " Hz\n";
+  text += "# target: " + target.name + ", " + human(target_rms) + " grms from " + human(range.low) +
+          " to " + human(range.high) + " Hz\n";
   text += "# constraints: " +
-          (trade_off ? "from " + std::to_string(points.first) + " to " +
-                           std::to_string(points.last)
+          (trade_off ? "from " + std::to_string(points.first) + " to " + std::to_string(points.last)
                      : "at most " + options.points) +
           " breakpoints, " +
           (std::isfinite(constraints.max_slope)

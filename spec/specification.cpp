@@ -83,16 +83,17 @@ Target make_target(std::span<const double> frequency, std::span<const double> le
 
 // phi_j(d) = integral over [0, 1] of t^j e^(d t) dt, j = 0, 1, 2: the area of a segment and its
 // derivatives in its end levels. Near d = 0 the closed forms cancel, so the series
-// sum_n d^n / (n! (n + j + 1)) is used there; beyond, phi_j = (e^d - j phi_j-1) / d.
+// sum_n d^n / (n! (n + j + 1)) is used there; beyond, phi_j = (e^d - j phi_j-1) / d, which
+// loses at most a digit a step at |d| = 1/2.
 struct Moments {
   double phi0, phi1, phi2;
 };
 
 Moments moments(double d) {
-  if (std::fabs(d) < 2.0) {
-    double term = 1.0;  // d^n / n!
+  if (std::fabs(d) < 0.5) {
+    double term = 1.0;  // d^n / n!, below 1e-17 after 16 terms
     Moments m{0.0, 0.0, 0.0};
-    for (int n = 0; n < 40; ++n) {
+    for (int n = 0; n < 16; ++n) {
       const double dn = static_cast<double>(n);
       m.phi0 += term / (dn + 1.0);
       m.phi1 += term / (dn + 2.0);
@@ -171,27 +172,51 @@ class LevelProblem {
   LevelProblem(const Target& target, double max_slope) : target_(target), max_slope_(max_slope) {}
 
   // The least area (shifted coordinates) and the levels in `levels`.
-  double solve(std::span<const double> knots, std::vector<double>& levels) {
+  double solve(std::span<const double> knots, std::vector<double>& levels,
+               double precision = 1e-11) {
     build_rows(knots);
     const std::size_t k = knots.size();
     knots_.assign(knots.begin(), knots.end());
-    // Strictly inside: a flat line one unit above T's top (v <= 0 after the shift); its slope 0
-    // is strictly inside any limit above 0.
-    levels.assign(k, 1.0);
+    // Strictly inside: each breakpoint a little above T's top on its two segments, so every
+    // segment lies above its part of T; where that breaks a slope limit, a flat line above T's
+    // top (v <= 0 after the shift), its slope 0 strictly inside any limit above 0.
+    levels.resize(k);
+    bool slopes_hold = true;
+    for (std::size_t i = 0; i < k; ++i) {
+      const double left = i > 0 ? tops_[i - 1] : tops_[i];
+      const double right = i + 1 < k ? tops_[i] : tops_[i - 1];
+      levels[i] = std::max(left, right) + 0.05;
+      if (i > 0 &&
+          !(std::fabs(levels[i] - levels[i - 1]) < max_slope_ * (knots[i] - knots[i - 1]))) {
+        slopes_hold = false;
+      }
+    }
+    if (!slopes_hold) levels.assign(k, 0.05);
     const auto rows = static_cast<double>(rows_.size());
     double t = rows / objective(levels);
+    // The last answer, a little higher, is nearer when the breakpoints moved a little: there
+    // the path starts at a gap of about a thousandth.
+    if (last_.size() == k) {
+      for (double& y : last_) y += 1e-4;
+      if (strictly_inside(last_)) {
+        levels = last_;
+        t = rows / (1e-3 * objective(levels));
+      }
+    }
     for (int outer = 0; outer < 60; ++outer) {
       center(levels, t);
       const double area = objective(levels);
-      if (rows / t <= 1e-11 * area) return area;
-      t *= 16.0;
+      if (rows / t <= precision * area) break;
+      t *= 50.0;
     }
+    last_ = levels;
     return objective(levels);
   }
 
  private:
   void build_rows(std::span<const double> knots) {
     rows_.clear();
+    tops_.clear();
     for (std::size_t i = 0; i + 1 < knots.size(); ++i) {
       const double from = knots[i];
       const double to = knots[i + 1];
@@ -203,6 +228,9 @@ class LevelProblem {
       for (auto p = first; p != target_.points.end() && p->u < to; ++p) section_.push_back(*p);
       section_.push_back({to, target_.at(to)});
       upper_hull(section_, hull_);
+      double top = hull_.front().v;
+      for (const Point& q : hull_) top = std::max(top, q.v);
+      tops_.push_back(top);
       const int segment = static_cast<int>(i);
       for (const Point& q : hull_) {
         const double t = std::clamp((q.u - from) / length, 0.0, 1.0);
@@ -213,6 +241,13 @@ class LevelProblem {
         rows_.push_back({segment, -1.0, 1.0, -max_slope_ * length});  // y_i+1 - y_i >= -m L
       }
     }
+  }
+
+  [[nodiscard]] bool strictly_inside(std::span<const double> y) const {
+    return std::all_of(rows_.begin(), rows_.end(), [&](const Row& r) {
+      const auto i = static_cast<std::size_t>(r.segment);
+      return r.w0 * y[i] + r.w1 * y[i + 1] - r.bound > 0.0;
+    });
   }
 
   [[nodiscard]] double objective(std::span<const double> y) const {
@@ -280,7 +315,8 @@ class LevelProblem {
       }
       double decrement = 0.0;  // Newton's decrement squared: -gradient . step
       for (std::size_t i = 0; i < k; ++i) decrement -= gradient_[i] * step_[i];
-      if (!(decrement > 1e-18)) return;
+      // Centred enough: the gap estimate rows / t holds to a small multiple of it.
+      if (!(decrement > 1e-9)) return;
       const double start = barrier(y, t);
       double alpha = 1.0;
       for (int halving = 0; halving < 80; ++halving) {
@@ -290,13 +326,14 @@ class LevelProblem {
       }
       if (!(barrier(trial_, t) < start)) return;  // no progress left at this precision
       y.swap(trial_);
-      if (decrement < 1e-12) return;
     }
   }
 
   const Target& target_;
   double max_slope_;
   std::vector<Row> rows_;
+  std::vector<double> tops_;  // T's largest level on each segment
+  std::vector<double> last_;  // the levels of the last solve
   std::vector<double> knots_;
   std::vector<Point> section_, hull_;
   std::vector<double> gradient_, diagonal_, off_, step_, trial_;
@@ -314,7 +351,8 @@ std::vector<double> candidates(const Target& target) {
       const double to = target.points[j + 1].u;
       if (!(to > from)) continue;
       for (std::size_t part = 0; part < parts; ++part) {
-        knots.push_back(from + (to - from) * static_cast<double>(part) / static_cast<double>(parts));
+        knots.push_back(from +
+                        (to - from) * static_cast<double>(part) / static_cast<double>(parts));
       }
     }
   } else {
@@ -425,28 +463,27 @@ double polish(const Target& target, LevelProblem& problem, std::vector<double>& 
       trial = path;
       auto value = [&](double u) {
         trial[i] = u;
-        return problem.solve(trial, scratch);
+        return problem.solve(trial, scratch, 1e-10);
       };
-      std::uintmax_t iterations = 80;
+      std::uintmax_t iterations = 60;
       const auto [u, value_there] =
-          boost::math::tools::brent_find_minima(value, low, high, 26, iterations);
+          boost::math::tools::brent_find_minima(value, low, high, 22, iterations);
       if (value_there < area) {
         path[i] = u;
         area = value_there;
       }
     }
-    if (!(area < before * (1.0 - 1e-12))) break;
+    if (!(area < before * (1.0 - 1e-10))) break;
   }
   // A breakpoint the minimiser left within its tolerance of a target point, where the area
   // has a kink, goes onto the point when that costs nothing.
   for (std::size_t i = 1; i + 1 < path.size(); ++i) {
-    const auto above =
-        std::upper_bound(target.points.begin(), target.points.end(), path[i],
-                         [](double value, const Point& p) { return value < p.u; });
+    const auto above = std::upper_bound(target.points.begin(), target.points.end(), path[i],
+                                        [](double value, const Point& p) { return value < p.u; });
     for (const auto near : {above - 1, above}) {
       if (near < target.points.begin() || near == target.points.end()) continue;
       const double u = near->u;
-      if (u == path[i] || std::fabs(u - path[i]) > 1e-6 || !(u - path[i - 1] >= spacing) ||
+      if (u == path[i] || std::fabs(u - path[i]) > 1e-5 || !(u - path[i - 1] >= spacing) ||
           !(path[i + 1] - u >= spacing)) {
         continue;
       }
@@ -460,6 +497,46 @@ double polish(const Target& target, LevelProblem& problem, std::vector<double>& 
     }
   }
   return problem.solve(path, levels);
+}
+
+// One breakpoint moved anywhere: each inner breakpoint in turn is taken out and the best
+// candidate put in (or, with fewer than `most`, a candidate added), the levels solved exactly
+// for each; the best gain is polished and the search runs again, until no exchange gains.
+double exchange(const Target& target, LevelProblem& problem, std::vector<double>& path,
+                std::span<const double> knots, std::size_t most, double spacing,
+                std::vector<double>& levels, double area) {
+  std::vector<double> scratch;
+  std::vector<double> base;
+  std::vector<double> trial;
+  const double reach = spacing * (1.0 - 1e-12);
+  // Every candidate up to 60, every other one beyond: the polish finds the place between.
+  const std::size_t stride = knots.size() > 60 ? 2 : 1;
+  for (std::size_t round = 0; round < 4 * most; ++round) {
+    double best = area * (1.0 - 1e-9);
+    std::vector<double> chosen;
+    const std::size_t inner = path.size() - 2;
+    for (std::size_t r = 0; r < inner + (path.size() < most ? 1 : 0); ++r) {
+      base = path;
+      if (r < inner) base.erase(base.begin() + static_cast<std::ptrdiff_t>(r + 1));
+      for (std::size_t at = 0; at < knots.size(); at += stride) {
+        const double c = knots[at];
+        const auto after = std::upper_bound(base.begin(), base.end(), c);
+        if (after == base.begin() || after == base.end()) continue;
+        if (!(c - *(after - 1) >= reach && *after - c >= reach) || c == *(after - 1)) continue;
+        trial = base;
+        trial.insert(trial.begin() + (after - base.begin()), c);
+        const double value = problem.solve(trial, scratch, 1e-6);
+        if (value < best) {
+          best = value;
+          chosen = trial;
+        }
+      }
+    }
+    if (chosen.empty()) break;
+    path = std::move(chosen);
+    area = polish(target, problem, path, knots, spacing, levels);
+  }
+  return area;
 }
 
 }  // namespace
@@ -482,8 +559,7 @@ bool spacing_fits(double low, double high, double min_spacing) noexcept {
   return std::log2(high / low) >= min_spacing;
 }
 
-double target_level(std::span<const double> frequency, std::span<const double> level,
-                    double at) {
+double target_level(std::span<const double> frequency, std::span<const double> level, double at) {
   return std::exp(log_target_at(frequency, level, at));
 }
 
@@ -505,8 +581,9 @@ double envelope_shortfall(std::span<const double> frequency, std::span<const dou
                           std::span<const Breakpoint> breakpoints) {
   const double low = breakpoints.front().frequency;
   const double high = breakpoints.back().frequency;
-  double worst = std::max(std::exp(log_target_at(frequency, level, low)) / breakpoints.front().level,
-                          std::exp(log_target_at(frequency, level, high)) / breakpoints.back().level);
+  double worst =
+      std::max(std::exp(log_target_at(frequency, level, low)) / breakpoints.front().level,
+               std::exp(log_target_at(frequency, level, high)) / breakpoints.back().level);
   for (std::size_t j = 0; j < frequency.size(); ++j) {
     if (frequency[j] < low || frequency[j] > high) continue;
     worst = std::max(worst, level[j] / level_at(breakpoints, frequency[j]));
@@ -538,7 +615,9 @@ Specification find_specification(std::span<const double> frequency, std::span<co
     const int hops = std::min(constraints.points, MAX_BREAKPOINTS) - 1;
     path = shortest_path(target, knots, hops, max_slope, spacing);
     LevelProblem problem(target, max_slope);
-    (void)polish(target, problem, path, knots, spacing, levels);
+    const double area = polish(target, problem, path, knots, spacing, levels);
+    (void)exchange(target, problem, path, knots, static_cast<std::size_t>(hops + 1), spacing,
+                   levels, area);
   }
 
   Specification result;

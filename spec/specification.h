@@ -49,9 +49,9 @@ constexpr int MIN_BREAKPOINTS = 2;
 constexpr int MAX_BREAKPOINTS = 64;
 
 struct SpecConstraints {
-  int points = 6;       // N: at most this many breakpoints, >= MIN_BREAKPOINTS
-  double low = 0.0;     // F1 in Hz, inside the target's frequencies
-  double high = 0.0;    // F2 > F1, inside the target's frequencies
+  int points = 6;     // N: at most this many breakpoints, >= MIN_BREAKPOINTS
+  double low = 0.0;   // F1 in Hz, inside the target's frequencies
+  double high = 0.0;  // F2 > F1, inside the target's frequencies
   double max_slope = std::numeric_limits<double>::infinity();  // DB, dB/octave, >= 0
   double min_spacing = 0.0;                                    // OCT, octaves, >= 0
 };
@@ -88,8 +88,8 @@ struct Specification {
 
 /// T at `frequency`, on the straight line on log-log axes between its points; requires
 /// frequency[0] <= frequency <= frequency.back() and a usable target there.
-[[nodiscard]] double target_level(std::span<const double> frequency,
-                                  std::span<const double> level, double at);
+[[nodiscard]] double target_level(std::span<const double> frequency, std::span<const double> level,
+                                  double at);
 
 /// S at `frequency`, on the power law of its segment; requires F1 <= frequency <= F2.
 [[nodiscard]] double level_at(std::span<const Breakpoint> breakpoints, double frequency);

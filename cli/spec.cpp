@@ -188,38 +188,39 @@ std::string tellmar_line(double frequency, double level) {
 // it by a few parts in 10^4: then every level is raised by the shortfall, and rounded again.
 std::vector<Breakpoint> rounded_for_tellmar(std::span<const double> frequency,
                                             std::span<const double> level,
-                                            std::vector<Breakpoint> breakpoints) {
+                                            std::span<const Breakpoint> breakpoints) {
   const double low = breakpoints.front().frequency;
   const double high = breakpoints.back().frequency;
+  std::vector<Breakpoint> shown;
+  for (std::size_t i = 0; i < breakpoints.size(); ++i) {
+    const int direction = i == 0 ? -1 : i + 1 == breakpoints.size() ? 1 : 0;
+    const Breakpoint b{four_digits(breakpoints[i].frequency, direction),
+                       four_digits(breakpoints[i].level, 1)};
+    if (!shown.empty() && !(b.frequency > shown.back().frequency)) {
+      if (i + 1 != breakpoints.size()) continue;  // two breakpoints on one 4-digit frequency
+      shown.pop_back();
+    }
+    shown.push_back(b);
+  }
+  // Where S must hold: T's points in [F1, F2], both ends, and T at S's breakpoints.
+  std::vector<double> at{low};
+  for (const double x : frequency) {
+    if (x > low && x < high) at.push_back(x);
+  }
+  at.push_back(high);
+  for (const Breakpoint& b : shown) {
+    if (b.frequency > low && b.frequency < high) at.push_back(b.frequency);
+  }
+  // Each raise goes past the digits shown, so the next rounding up cannot take it back.
   for (int attempt = 0; attempt < 8; ++attempt) {
-    std::vector<Breakpoint> shown;
-    for (std::size_t i = 0; i < breakpoints.size(); ++i) {
-      const int direction = i == 0 ? -1 : i + 1 == breakpoints.size() ? 1 : 0;
-      const Breakpoint b{four_digits(breakpoints[i].frequency, direction),
-                         four_digits(breakpoints[i].level, 1)};
-      if (!shown.empty() && !(b.frequency > shown.back().frequency)) {
-        if (i + 1 != breakpoints.size()) continue;  // two breakpoints on one 4-digit frequency
-        shown.pop_back();
-      }
-      shown.push_back(b);
-    }
-    // Shortfall over [F1, F2]: S at T's points there and at the ends, T at S's breakpoints.
     double worst = 0.0;
-    std::vector<double> f{low};
-    for (const double x : frequency) {
-      if (x > low && x < high) f.push_back(x);
-    }
-    f.push_back(high);
-    for (const Breakpoint& b : shown) {
-      if (b.frequency > low && b.frequency < high) f.push_back(b.frequency);
-    }
-    for (const double x : f) {
+    for (const double x : at) {
       worst = std::max(worst, target_level(frequency, level, x) / level_at(shown, x));
     }
-    if (worst <= 1.0 || attempt == 7) return shown;
-    breakpoints = with_margin(std::move(breakpoints), worst * (1.0 + 1e-12));
+    if (worst <= 1.0) break;
+    for (Breakpoint& b : shown) b.level = four_digits(b.level * worst, 1);
   }
-  return breakpoints;
+  return shown;
 }
 
 // The target: the statistic of --of over the files, or the one file itself.
@@ -303,6 +304,13 @@ void run_spec(const SpecOptions& options) {
   require_loaded(campaign);
   require_agreement(campaign, options.inputs.tolerance);
   const Target target = read_target(options, campaign);
+  for (std::size_t p = 1; p < target.frequency.size(); ++p) {
+    if (!(target.frequency[p] > target.frequency[p - 1])) {
+      fail(STATUS_DATA, point_place(campaign, 0, static_cast<int>(p)) + ": frequency " +
+                            shortest(target.frequency[p]) + " at point " + std::to_string(p + 1) +
+                            " does not rise from " + shortest(target.frequency[p - 1]) + " Hz");
+    }
+  }
   const double first = target.frequency.front();
   const double last = target.frequency.back();
   FrequencyRange range{first, last};
@@ -328,9 +336,16 @@ void run_spec(const SpecOptions& options) {
   constraints.low = range.low;
   constraints.high = range.high;
 
-  const std::vector<double> edges{range.low, range.high};
-  const double target_rms =
-      compute_grms(target.frequency, target.level, edges, Integration::loglog).bands.front();
+  // The target's rms over the range: its points inside and T at both ends.
+  std::vector<Breakpoint> inside{
+      {range.low, target_level(target.frequency, target.level, range.low)}};
+  for (std::size_t p = 0; p < target.frequency.size(); ++p) {
+    if (target.frequency[p] > range.low && target.frequency[p] < range.high) {
+      inside.push_back({target.frequency[p], target.level[p]});
+    }
+  }
+  inside.push_back({range.high, target_level(target.frequency, target.level, range.high)});
+  const double target_rms = rms_of(inside);
   std::vector<Specification> found;
   for (int n = points.first; n <= points.last; ++n) {
     constraints.points = n;

@@ -25,6 +25,7 @@ struct Point {
 struct Target {
   std::vector<Point> points;  // points.front().u == 0, points.back().u == span
   std::vector<double> hertz;  // each point's own frequency
+  std::vector<double> own;    // and level, T interpolated at an end between points
   double span = 0.0;          // ln(F2 / F1)
   double u_shift = 0.0;       // ln F1
   double v_shift = 0.0;       // ln of T's largest level on the range
@@ -66,14 +67,17 @@ Target make_target(std::span<const double> frequency, std::span<const double> le
   target.span = std::log(high) - target.u_shift;
   target.points.push_back({0.0, log_target_at(frequency, level, low)});
   target.hertz.push_back(low);
+  target.own.push_back(target_level(frequency, level, low));
   for (std::size_t j = 0; j < frequency.size(); ++j) {
     if (frequency[j] > low && frequency[j] < high) {
       target.points.push_back({std::log(frequency[j]) - target.u_shift, std::log(level[j])});
       target.hertz.push_back(frequency[j]);
+      target.own.push_back(level[j]);
     }
   }
   target.points.push_back({target.span, log_target_at(frequency, level, high)});
   target.hertz.push_back(high);
+  target.own.push_back(target_level(frequency, level, high));
   double top = target.points.front().v;
   for (const Point& p : target.points) top = std::max(top, p.v);
   target.v_shift = top;
@@ -211,6 +215,28 @@ class LevelProblem {
     }
     last_ = levels;
     return objective(levels);
+  }
+
+  // Lowers each level in turn as far as the rows of its two segments allow, the others fixed:
+  // the barrier's answer lies a gap's width inside, this one touches T where the optimum does.
+  // Requires `levels` from the last `solve`.
+  void tighten(std::vector<double>& y) const {
+    for (std::size_t i = 0; i < y.size(); ++i) {
+      double lowest = -std::numeric_limits<double>::infinity();
+      for (const Row& r : rows_) {
+        const auto s = static_cast<std::size_t>(r.segment);
+        if (s == i && r.w0 > 0.0) lowest = std::max(lowest, (r.bound - r.w1 * y[i + 1]) / r.w0);
+        if (s + 1 == i && r.w1 > 0.0) lowest = std::max(lowest, (r.bound - r.w0 * y[s]) / r.w1);
+      }
+      if (!(lowest < y[i])) continue;
+      const double kept = y[i];
+      y[i] = lowest;
+      const bool holds = std::all_of(rows_.begin(), rows_.end(), [&](const Row& r) {
+        const auto s = static_cast<std::size_t>(r.segment);
+        return (s != i && s + 1 != i) || r.w0 * y[s] + r.w1 * y[s + 1] >= r.bound;
+      });
+      if (!holds) y[i] = kept;
+    }
   }
 
  private:
@@ -560,6 +586,10 @@ bool spacing_fits(double low, double high, double min_spacing) noexcept {
 }
 
 double target_level(std::span<const double> frequency, std::span<const double> level, double at) {
+  const auto on = std::lower_bound(frequency.begin(), frequency.end(), at);
+  if (on != frequency.end() && *on == at) {
+    return level[static_cast<std::size_t>(on - frequency.begin())];
+  }
   return std::exp(log_target_at(frequency, level, at));
 }
 
@@ -581,9 +611,8 @@ double envelope_shortfall(std::span<const double> frequency, std::span<const dou
                           std::span<const Breakpoint> breakpoints) {
   const double low = breakpoints.front().frequency;
   const double high = breakpoints.back().frequency;
-  double worst =
-      std::max(std::exp(log_target_at(frequency, level, low)) / breakpoints.front().level,
-               std::exp(log_target_at(frequency, level, high)) / breakpoints.back().level);
+  double worst = std::max(target_level(frequency, level, low) / breakpoints.front().level,
+                          target_level(frequency, level, high) / breakpoints.back().level);
   for (std::size_t j = 0; j < frequency.size(); ++j) {
     if (frequency[j] < low || frequency[j] > high) continue;
     worst = std::max(worst, level[j] / level_at(breakpoints, frequency[j]));
@@ -591,7 +620,7 @@ double envelope_shortfall(std::span<const double> frequency, std::span<const dou
   // S's breakpoints against T between them.
   for (std::size_t i = 1; i + 1 < breakpoints.size(); ++i) {
     const double f = breakpoints[i].frequency;
-    worst = std::max(worst, std::exp(log_target_at(frequency, level, f)) / breakpoints[i].level);
+    worst = std::max(worst, target_level(frequency, level, f) / breakpoints[i].level);
   }
   return worst;
 }
@@ -606,7 +635,9 @@ Specification find_specification(std::span<const double> frequency, std::span<co
   const double spacing = constraints.min_spacing * std::log(2.0);
   std::vector<double> path;
   std::vector<double> levels;
-  if (max_slope == 0.0) {
+  // A slope limit that cannot tilt a line by 1e-9 over the range: flat, within 1e-9 of the
+  // optimum (a subnormal limit would leave the barrier no room).
+  if (max_slope * target.span < 1e-9) {
     // Flat: one level, T's top (0 after the shift).
     path = {0.0, target.span};
     levels = {0.0, 0.0};
@@ -618,6 +649,8 @@ Specification find_specification(std::span<const double> frequency, std::span<co
     const double area = polish(target, problem, path, knots, spacing, levels);
     (void)exchange(target, problem, path, knots, static_cast<std::size_t>(hops + 1), spacing,
                    levels, area);
+    (void)problem.solve(path, levels);  // the rows of this path, for tighten
+    problem.tighten(levels);
   }
 
   Specification result;
@@ -628,7 +661,10 @@ Specification find_specification(std::span<const double> frequency, std::span<co
     const double f = on != target.points.end() && on->u == path[i]
                          ? target.hertz[static_cast<std::size_t>(on - target.points.begin())]
                          : std::exp(path[i] + target.u_shift);
-    const double g = std::exp(levels[i] + target.v_shift);
+    // A level on a target point's own level keeps it to the last digit.
+    const bool on_point = on != target.points.end() && on->u == path[i] && on->v == levels[i];
+    const double g = on_point ? target.own[static_cast<std::size_t>(on - target.points.begin())]
+                              : std::exp(levels[i] + target.v_shift);
     // A breakpoint on the straight line of its neighbours adds nothing.
     if (i > 0 && i + 1 < path.size()) {
       const double left = (levels[i] - levels[i - 1]) / (path[i] - path[i - 1]);

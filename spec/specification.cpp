@@ -196,6 +196,7 @@ class LevelProblem {
       }
     }
     if (!slopes_hold) levels.assign(k, 0.05);
+    if (primal_dual(levels, precision)) return objective(levels);
     const auto rows = static_cast<double>(rows_.size());
     double t = rows / objective(levels);
     // The last answer, a little higher, is nearer when the breakpoints moved a little: there
@@ -240,6 +241,149 @@ class LevelProblem {
   }
 
  private:
+  // The area's gradient and tridiagonal Hessian at y, into gradient_, diagonal_ and off_.
+  void area_derivatives(std::span<const double> y) {
+    const std::size_t k = y.size();
+    gradient_.assign(k, 0.0);
+    diagonal_.assign(k, 0.0);
+    off_.assign(k, 0.0);
+    for (std::size_t i = 0; i + 1 < k; ++i) {
+      const double length = knots_[i + 1] - knots_[i];
+      const double c = length * std::exp(y[i] + knots_[i]);
+      const Moments m = moments(y[i + 1] - y[i] + length);
+      gradient_[i] += c * (m.phi0 - m.phi1);
+      gradient_[i + 1] += c * m.phi1;
+      diagonal_[i] += c * (m.phi0 - 2.0 * m.phi1 + m.phi2);
+      diagonal_[i + 1] += c * m.phi2;
+      off_[i] += c * (m.phi1 - m.phi2);
+    }
+  }
+
+  // The dual residual gradient - A^T lambda into `residual`; returns its squared norm.
+  double dual_residual(std::span<const double> lambda, std::vector<double>& residual) const {
+    residual = gradient_;
+    for (std::size_t j = 0; j < rows_.size(); ++j) {
+      const auto i = static_cast<std::size_t>(rows_[j].segment);
+      residual[i] -= rows_[j].w0 * lambda[j];
+      residual[i + 1] -= rows_[j].w1 * lambda[j];
+    }
+    double norm = 0.0;
+    for (const double r : residual) norm += r * r;
+    return norm;
+  }
+
+  // Primal-dual interior point (path following, centring 0.1, a step to 0.99 of the boundary,
+  // backtracking on the residuals' norm) from the strictly feasible y: about 20 steps where the
+  // barrier method takes 60, and no logarithms. Stops when the duality gap s.lambda is below
+  // `precision` of the area and the dual residual is negligible; false when it does not get
+  // there, and the barrier method answers instead.
+  bool primal_dual(std::vector<double>& y, double precision) {
+    const std::size_t k = y.size();
+    const std::size_t m = rows_.size();
+    slack_.resize(m);
+    lambda_.resize(m);
+    trial_slack_.resize(m);
+    trial_lambda_.resize(m);
+    step_.resize(k);
+    trial_.resize(k);
+    double area = objective(y);
+    for (std::size_t j = 0; j < m; ++j) {
+      slack_[j] = row_value(rows_[j], y);
+      lambda_[j] = area / static_cast<double>(m) / slack_[j];
+    }
+    area_derivatives(y);
+    double dual_norm = dual_residual(lambda_, residual_);
+    for (int iteration = 0; iteration < 80; ++iteration) {
+      double gap = 0.0;
+      for (std::size_t j = 0; j < m; ++j) gap += slack_[j] * lambda_[j];
+      double scale = 0.0;
+      for (const double g : gradient_) scale += g * g;
+      if (gap <= precision * area && dual_norm <= 1e-20 * scale) return true;
+      const double target = 0.1 * gap / static_cast<double>(m);
+      // (H + A^T (lambda / s) A) dy = -r_d + A^T (target / s - lambda - lambda r_p / s).
+      for (std::size_t i = 0; i < k; ++i) step_[i] = -residual_[i];
+      for (std::size_t j = 0; j < m; ++j) {
+        const Row& r = rows_[j];
+        const auto i = static_cast<std::size_t>(r.segment);
+        const double weight = lambda_[j] / slack_[j];
+        const double primal = row_value(r, y) - slack_[j];
+        const double push = (target - lambda_[j] * primal) / slack_[j] - lambda_[j];
+        step_[i] += r.w0 * push;
+        step_[i + 1] += r.w1 * push;
+        diagonal_[i] += r.w0 * r.w0 * weight;
+        diagonal_[i + 1] += r.w1 * r.w1 * weight;
+        off_[i] += r.w0 * r.w1 * weight;
+      }
+      solve_tridiagonal();
+      // ds = A dy + r_p, dlambda = (target - s lambda - lambda ds) / s.
+      double most = 1.0;
+      ds_.resize(m);
+      dlambda_.resize(m);
+      for (std::size_t j = 0; j < m; ++j) {
+        const Row& r = rows_[j];
+        const auto i = static_cast<std::size_t>(r.segment);
+        ds_[j] = r.w0 * step_[i] + r.w1 * step_[i + 1] + (row_value(r, y) - slack_[j]);
+        dlambda_[j] = (target - slack_[j] * lambda_[j] - lambda_[j] * ds_[j]) / slack_[j];
+        if (ds_[j] < 0.0) most = std::min(most, -0.99 * slack_[j] / ds_[j]);
+        if (dlambda_[j] < 0.0) most = std::min(most, -0.99 * lambda_[j] / dlambda_[j]);
+      }
+      const double merit = dual_norm + complementarity(slack_, lambda_, target);
+      double alpha = most;
+      bool accepted = false;
+      for (int halving = 0; halving < 40 && !accepted; ++halving, alpha *= 0.5) {
+        for (std::size_t i = 0; i < k; ++i) trial_[i] = y[i] + alpha * step_[i];
+        for (std::size_t j = 0; j < m; ++j) {
+          trial_slack_[j] = slack_[j] + alpha * ds_[j];
+          trial_lambda_[j] = lambda_[j] + alpha * dlambda_[j];
+        }
+        area_derivatives(trial_);
+        const double trial_dual = dual_residual(trial_lambda_, trial_residual_);
+        const double trial_merit =
+            trial_dual + complementarity(trial_slack_, trial_lambda_, target);
+        if (std::isfinite(trial_merit) && trial_merit <= (1.0 - 0.01 * alpha) * merit) {
+          accepted = true;
+          y.swap(trial_);
+          slack_.swap(trial_slack_);
+          lambda_.swap(trial_lambda_);
+          residual_.swap(trial_residual_);
+          dual_norm = trial_dual;
+          area = objective(y);
+        }
+      }
+      if (!accepted) return false;
+    }
+    return false;
+  }
+
+  static double complementarity(std::span<const double> s, std::span<const double> lambda,
+                                double target) {
+    double sum = 0.0;
+    for (std::size_t j = 0; j < s.size(); ++j) {
+      const double miss = s[j] * lambda[j] - target;
+      sum += miss * miss;
+    }
+    return sum;
+  }
+
+  [[nodiscard]] static double row_value(const Row& r, std::span<const double> y) {
+    const auto i = static_cast<std::size_t>(r.segment);
+    return r.w0 * y[i] + r.w1 * y[i + 1] - r.bound;
+  }
+
+  // diagonal_, off_ and step_ as H x = step_: x into step_ (H positive definite).
+  void solve_tridiagonal() {
+    const std::size_t k = step_.size();
+    for (std::size_t i = 1; i < k; ++i) {
+      const double factor = off_[i - 1] / diagonal_[i - 1];
+      diagonal_[i] -= factor * off_[i - 1];
+      step_[i] -= factor * step_[i - 1];
+    }
+    step_[k - 1] /= diagonal_[k - 1];
+    for (std::size_t i = k - 1; i-- > 0;) {
+      step_[i] = (step_[i] - off_[i] * step_[i + 1]) / diagonal_[i];
+    }
+  }
+
   void build_rows(std::span<const double> knots) {
     rows_.clear();
     tops_.clear();
@@ -363,6 +507,8 @@ class LevelProblem {
   std::vector<double> knots_;
   std::vector<Point> section_, hull_;
   std::vector<double> gradient_, diagonal_, off_, step_, trial_;
+  std::vector<double> slack_, lambda_, ds_, dlambda_, residual_;
+  std::vector<double> trial_slack_, trial_lambda_, trial_residual_;
 };
 
 // Candidate breakpoints: the target's points, each segment divided so that there are about
@@ -477,9 +623,15 @@ double polish(const Target& target, LevelProblem& problem, std::vector<double>& 
   if (path.size() <= 2) return area;
   std::vector<double> trial = path;
   std::vector<double> scratch;
+  // A breakpoint whose neighbours and itself stayed put in the last sweep has nothing new to
+  // find (bench/spec_bench.cpp: N = 12 from 2100 level solves to 1300).
+  std::vector<char> moved(path.size(), 1);
+  std::vector<char> moving(path.size(), 0);
   for (int sweep = 0; sweep < 12; ++sweep) {
     const double before = area;
+    std::fill(moving.begin(), moving.end(), 0);
     for (std::size_t i = 1; i + 1 < path.size(); ++i) {
+      if (moved[i - 1] == 0 && moved[i] == 0 && moved[i + 1] == 0) continue;
       const auto above = std::upper_bound(knots.begin(), knots.end(), path[i]);
       const double near_low = above - knots.begin() >= 2 ? *(above - 2) : knots.front();
       const double near_high = above != knots.end() ? *above : knots.back();
@@ -495,11 +647,13 @@ double polish(const Target& target, LevelProblem& problem, std::vector<double>& 
       const auto [u, value_there] =
           boost::math::tools::brent_find_minima(value, low, high, 22, iterations);
       if (value_there < area) {
+        moving[i] = std::fabs(u - path[i]) > 1e-9 ? 1 : 0;
         path[i] = u;
         area = value_there;
       }
     }
-    if (!(area < before * (1.0 - 1e-10))) break;
+    moved.swap(moving);
+    if (!(area < before * (1.0 - 1e-9))) break;
   }
   // A breakpoint the minimiser left within its tolerance of a target point, where the area
   // has a kink, goes onto the point when that costs nothing.

@@ -11,28 +11,34 @@
 // x = ln(S_i+1 F_i+1 / (S_i F_i))  (the integral of S df, segment by segment as `grms` computes it;
 // the rms is sqrt(A)).
 //
-// Method. In u = ln f and y = ln S, S is piecewise linear and the area is sum_i of
-// integral e^(y(u) + u) du. (1) With the frequencies fixed, the area is a convex function of the
-// levels y_i (an integral of exponentials of affine functions of them), and S >= T is a set of
-// linear inequalities in them: S - T is piecewise linear, so it is >= 0 everywhere once it is at
-// T's points and at S's breakpoints, and on a segment only T's upper convex hull there matters.
-// The slopes and the spacing are linear too. This convex problem of at most N variables is
-// solved by a barrier method whose duality gap bounds the error of its area: it stops at a gap
-// of 1e-11 of the area. (2) The frequencies are chosen by a shortest path with at most N - 1
-// hops over candidate breakpoints (the target's points and a grid between them, at most
-// CANDIDATES), where a hop costs the least area of one straight line above T between its ends
-// (a convex problem in the slope, solved on the hull): this gives the structure, which segment
-// covers which peaks. (3) The path's frequencies are then polished: each free breakpoint is
-// moved over the neighbourhood of its candidate by a one-dimensional minimisation of the exact
-// level solve, sweep after sweep until no move gains 1e-12 of the area.
+// Method. In u = ln f and y = ln S, S is piecewise linear and the area is the sum over segments
+// of the integral of e^(y(u) + u) du.
+//  1. Levels for fixed frequencies: the area is a convex function of the levels y_i (an integral
+//     of exponentials of affine functions of them), and S >= T is a set of linear inequalities
+//     in them: S - T is piecewise linear, so it is >= 0 everywhere once it is at T's points and
+//     at S's breakpoints, and on a segment only T's upper convex hull there matters. The slope
+//     limits are linear too. This convex problem of at most N variables (a tridiagonal Hessian)
+//     is solved by a primal-dual interior-point method, a log-barrier method behind it, to a
+//     duality gap of 1e-11 of the area; each level is then lowered onto the constraint that
+//     holds it, so S touches T where the optimum does.
+//  2. Structure: a shortest path with at most N - 1 hops over candidate breakpoints (T's points
+//     and a grid between them, about CANDIDATES in all), a hop costing the least area of one
+//     straight line above T between its ends (convex in the line's slope). Its segments need
+//     not meet, so it is a relaxation that says which segment covers which peaks.
+//  3. Frequencies: each inner breakpoint moved alone to its best place near its candidate (a
+//     one-dimensional minimisation of step 1's area), sweep after sweep; then exchanges: each
+//     breakpoint taken out and put back at the best candidate anywhere (every other one beyond
+//     60 candidates), or one added while fewer than N are used, each exchange that gains
+//     polished again, until none gains.
 //
-// Why it is the optimum. For given frequencies the levels are the optimum to 1e-11 (convexity:
-// a local minimum is global, and the gap certifies it). The path is the best over every choice
-// of candidate frequencies in the relaxation where the segments need not meet, so no other
-// assignment of peaks to segments on the candidates does better; the polish then makes the
-// frequencies stationary, so no breakpoint moved alone finds a smaller area. On the published
-// cases the optimum is reached to 1e-9, and the tests hold it against a brute-force search over
-// a fine grid of every frequency choice and against local and random searches.
+// Why the answer is the optimum. For its frequencies the levels are the optimum to 1e-11: the
+// problem is convex, so the point that meets the optimality conditions is the global minimum,
+// and the duality gap bounds what is left. Over the frequencies the area is not convex; the
+// answer is a point where no breakpoint moved alone, and no breakpoint taken out and put back
+// anywhere on the candidates, gains 1e-9 of the area, reached from the structure the relaxed
+// shortest path finds globally. The tests hold it to 1e-6 on the published cases and against a
+// brute-force search over every choice of frequencies on a fine grid (the optimiser matches or
+// beats it), and show that no random search, local move or exchange gains 1e-4.
 
 #include <limits>
 #include <optional>

@@ -253,6 +253,20 @@ TEST(FindSpecification, PublishedOptima) {
   }
 }
 
+// Slopes by hand: a doubling per octave is 10 log10(2) dB/octave; the published N = 2 line.
+TEST(SlopeDbPerOctave, ByHand) {
+  struct Row {
+    Breakpoint from, to;
+    double slope;
+  };
+  const Row rows[] = {
+      {{100, 0.01}, {200, 0.02}, 3.0103},
+      {{20, 0.273346}, {2000, 0.012410}, -2.0213},
+      {{20, 0.04}, {2000, 0.04}, 0.0},
+  };
+  for (const Row& r : rows) EXPECT_NEAR(slope_db_per_octave(r.from, r.to), r.slope, 1e-4);
+}
+
 // Every choice of at most N - 2 inner breakpoints on a grid (the target's points and the thirds
 // between them), levels by the oracle: the optimiser matches or beats the best of them.
 TEST(FindSpecification, MatchesBruteForceOnSmallTargets) {

@@ -273,10 +273,10 @@ class LevelProblem {
   }
 
   // Primal-dual interior point (path following, centring 0.1, a step to 0.99 of the boundary,
-  // backtracking on the residuals' norm) from the strictly feasible y: about 20 steps where the
-  // barrier method takes 60, and no logarithms. Stops when the duality gap s.lambda is below
-  // `precision` of the area and the dual residual is negligible; false when it does not get
-  // there, and the barrier method answers instead.
+  // backtracking on the residuals' norm) from the strictly feasible y. It needs no logarithm
+  // and fewer steps than the barrier method (spec --points 12 on a 2000-point target: 0.45 s to
+  // 0.15 s). Stops when the duality gap s.lambda is below `precision` of the area and the dual
+  // residual is negligible; false when it does not get there, and the barrier method answers.
   bool primal_dual(std::vector<double>& y, double precision) {
     const std::size_t k = y.size();
     const std::size_t m = rows_.size();
@@ -624,7 +624,7 @@ double polish(const Target& target, LevelProblem& problem, std::vector<double>& 
   std::vector<double> trial = path;
   std::vector<double> scratch;
   // A breakpoint whose neighbours and itself stayed put in the last sweep has nothing new to
-  // find (bench/spec_bench.cpp: N = 12 from 2100 level solves to 1300).
+  // find (N = 12 on a 2000-point target: from 2100 level solves to 1300).
   std::vector<char> moved(path.size(), 1);
   std::vector<char> moving(path.size(), 0);
   for (int sweep = 0; sweep < 12; ++sweep) {
@@ -681,7 +681,8 @@ double polish(const Target& target, LevelProblem& problem, std::vector<double>& 
 
 // One breakpoint moved anywhere: each inner breakpoint in turn is taken out and the best
 // candidate put in (or, with fewer than `most`, a candidate added), the levels solved exactly
-// for each; the best gain is polished and the search runs again, until no exchange gains.
+// for each; the best gain is polished and the search runs again, until no exchange gains (at
+// most `most` rounds: each round costs a level solve per breakpoint and candidate).
 double exchange(const Target& target, LevelProblem& problem, std::vector<double>& path,
                 std::span<const double> knots, std::size_t most, double spacing,
                 std::vector<double>& levels, double area) {
@@ -691,7 +692,7 @@ double exchange(const Target& target, LevelProblem& problem, std::vector<double>
   const double reach = spacing * (1.0 - 1e-12);
   // Every candidate up to 60, every other one beyond: the polish finds the place between.
   const std::size_t stride = knots.size() > 60 ? 2 : 1;
-  for (std::size_t round = 0; round < 4 * most; ++round) {
+  for (std::size_t round = 0; round < most; ++round) {
     double best = area * (1.0 - 1e-9);
     std::vector<double> chosen;
     const std::size_t inner = path.size() - 2;

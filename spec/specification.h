@@ -29,7 +29,7 @@
 //     one-dimensional minimisation of step 1's area), sweep after sweep; then exchanges: each
 //     breakpoint taken out and put back at the best candidate anywhere (every other one beyond
 //     60 candidates), or one added while fewer than N are used, each exchange that gains
-//     polished again, until none gains.
+//     polished again, until none gains (at most N rounds).
 //
 // Why the answer is the optimum. For its frequencies the levels are the optimum to 1e-11: the
 // problem is convex, so the point that meets the optimality conditions is the global minimum,
@@ -52,7 +52,7 @@ constexpr int CANDIDATES = 240;
 
 /// The least and the most breakpoints a specification may have.
 constexpr int MIN_BREAKPOINTS = 2;
-constexpr int MAX_BREAKPOINTS = 64;
+constexpr int MAX_BREAKPOINTS = 32;  // N = 32 on 2000 points: 2.6 s; 64: 15 s
 
 struct SpecConstraints {
   int points = 6;     // N: at most this many breakpoints, >= MIN_BREAKPOINTS

@@ -214,11 +214,11 @@ TEST(SpecCommand, Refusals) {
   const Row rows[] = {
       {{"spec", "--points", "1", "a.txt"},
        2,
-       "tellmar-stats: --points: --points takes N or N1..N2, whole numbers from 2 to 64, N1 <= "
+       "tellmar-stats: --points: --points takes N or N1..N2, whole numbers from 2 to 32, N1 <= "
        "N2, not \"1\"\n"},
       {{"spec", "--points", "5..3", "a.txt"},
        2,
-       "tellmar-stats: --points: --points takes N or N1..N2, whole numbers from 2 to 64, N1 <= "
+       "tellmar-stats: --points: --points takes N or N1..N2, whole numbers from 2 to 32, N1 <= "
        "N2, not \"5..3\"\n"},
       {{"spec", "zero.txt"},
        1,
@@ -293,7 +293,7 @@ TEST(SpecCommand, HostileNumbers) {
       {"--points", "-3", 2},
       {"--points", "", 2},
       {"--points", "2..1e999", 2},
-      {"--points", "65", 2},
+      {"--points", "33", 2},
       {"--max-slope", "nan", 2},
       {"--max-slope", "inf", 2},
       {"--max-slope", "1e999", 2},

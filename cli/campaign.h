@@ -22,6 +22,7 @@ struct Inputs {
   std::string list;                // else the names of this list ("-": standard input)
   std::string output;              // -o; empty: standard output
   double tolerance = FREQUENCY_TOLERANCE;
+  std::vector<std::string> also_read;  // other files the command reads (plot's --spec)
 };
 
 /// Adds FILE..., -l/--list, -o/--output and --tol to `command`, filling `inputs`.
@@ -40,6 +41,7 @@ struct CampaignFile {
   std::string name;  // for a list name over `NAME_TEXT_CAP` bytes, its start
   std::uint64_t name_length = 0;
   FileState state = FileState::loaded;
+  int error = 0;    // cannot_open: why, an errno value or NOT_REGULAR_FILE
   DataTrace trace;  // where the points lie, when the campaign was read traced
 };
 
@@ -54,6 +56,7 @@ using SetPointer = std::unique_ptr<SpectrumSet, SetRelease>;
 struct Campaign {
   std::string list_name;         // the list the names came from; empty for names given as arguments
   bool list_unreadable = false;  // the list could not be opened or read: no names at all
+  int list_error = 0;            // why, as for a file
   bool too_many_files = false;   // names past `MAX_FILES` follow; they are not read
   std::string first_extra_name;  // the first of those
   std::vector<CampaignFile> files;  // file f is row f of `set`
@@ -62,14 +65,25 @@ struct Campaign {
 
 /// Reads the names and every file they name with tellmar's own loading. A list stops at the
 /// first name tellmar would stop at (too long, one too many); files that fail are kept with
-/// their state and an empty row. `traced`: keep where each point lies, for `place`.
+/// their state and an empty row. `traced`: keep where each point lies, for `place`. Before any
+/// file is read, fails with status 2 when -o names one of the inputs.
 [[nodiscard]] Campaign read_campaign(const Inputs& inputs, bool traced);
 
 /// For commands that need every file: fails with the status and message the first trouble
 /// deserves (a list or file that cannot be read: 2; more than tellmar takes, or no file: 1).
 void require_loaded(const Campaign& campaign);
 
-/// `name` safe for a terminal: control bytes as \xHH.
+/// For commands that compute with the values: fails with status 1 at the first frequency or
+/// amplitude that is not finite (a number beyond the largest double), naming file, line, point.
+void require_finite_values(const Campaign& campaign);
+
+/// For commands that integrate or draw along frequency: fails with status 1 at the first
+/// frequency that falls within a file (equal neighbours are taken), naming file and line.
+void require_rising(const Campaign& campaign);
+
+/// `name` safe for a terminal: control bytes (C0, DEL, the UTF-8 C1 controls U+0080 to U+009F)
+/// and bytes that are not valid UTF-8 as \xHH. "a\x1b[2J" -> "a\\x1b[2J", "m\xc3\xa4" as it is,
+/// "\xc2\x9b" -> "\\xc2\\x9b", "\xff" -> "\\xff".
 [[nodiscard]] std::string shown(std::string_view name);
 
 /// Up to 10 significant digits, as people read them: 580.02, 1e-05.

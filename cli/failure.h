@@ -22,6 +22,15 @@ struct StatsFailure {
 /// after it (plot's breaks) calls it itself; failures reach it through main.
 void tell(const std::string& line);
 
+/// The name of `known` nearest to `word`, within two edits (a letter added, dropped, changed or
+/// two swapped); empty when none is that near. "tabel" -> "table", "--stat" -> "--stats".
+[[nodiscard]] std::string nearest_name(const std::string& word,
+                                       const std::vector<std::string>& known);
+
+/// `what` with ", did you mean "NAME"?" when a name of `known` is near it.
+[[nodiscard]] std::string with_suggestion(const std::string& what, const std::string& word,
+                                          const std::vector<std::string>& known);
+
 [[noreturn]] inline void fail(int status, std::string line) {
   throw StatsFailure{status, {std::move(line)}};
 }

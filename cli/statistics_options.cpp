@@ -5,6 +5,7 @@
 #include <array>
 #include <cassert>
 #include <charconv>
+#include <cmath>
 #include <stdexcept>
 
 #include "cli/failure.h"
@@ -86,6 +87,11 @@ void require_computable(const Campaign& campaign, const ChosenStatistics& chosen
       fail(STATUS_DATA, statistic.name + " needs at least 2 files, and there is " +
                             plural(set.file_count, "file", "files"));
     }
+    if (statistic.kind == StatisticKind::ntl &&
+        !std::isfinite(tolerance_factor(set.file_count, chosen.level))) {
+      fail(STATUS_DATA, statistic.name + ": the factor k for " +
+                            plural(set.file_count, "file", "files") + " cannot be computed");
+    }
     if (is_log_statistic(statistic)) log_names += (log_names.empty() ? "" : ", ") + statistic.name;
   }
   if (log_names.empty()) return;
@@ -96,6 +102,19 @@ void require_computable(const Campaign& campaign, const ChosenStatistics& chosen
                           shortest(amplitude) + " at point " + std::to_string(place->point + 1) +
                           " is not positive; " + log_names + " take" +
                           (log_names.find(',') == std::string::npos ? "s" : "") + " its logarithm");
+  }
+}
+
+void require_finite_columns(const SpectrumSet& set, const ChosenStatistics& chosen,
+                            const std::vector<std::vector<double>>& columns) {
+  for (std::size_t s = 0; s < columns.size(); ++s) {
+    const auto bad = std::find_if(columns[s].begin(), columns[s].end(),
+                                  [](double value) { return !std::isfinite(value); });
+    if (bad == columns[s].end()) continue;
+    const auto point = static_cast<std::size_t>(bad - columns[s].begin());
+    fail(STATUS_DATA, chosen.statistics[s].name + " at point " + std::to_string(point + 1) + " (" +
+                          human(set.frequency[0][point]) +
+                          " Hz) is not a finite number: it is beyond the largest double");
   }
 }
 
@@ -183,6 +202,24 @@ std::string shortest(double value) {
   std::array<char, 32> text{};
   const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), value);
   assert(error == std::errc{});  // 32 bytes hold every double's shortest form
+  return {text.data(), end};
+}
+
+void add_digits_option(CLI::App& command, int& digits) {
+  command
+      .add_option("--digits", digits,
+                  "Write values with N significant digits, 1 to 17 (default: the shortest text "
+                  "that reads back exactly); frequencies keep all theirs")
+      ->type_name("N")
+      ->check(CLI::Range(1, 17).description(""));
+}
+
+std::string number_text(double value, int digits) {
+  if (digits == 0) return shortest(value);
+  std::array<char, 64> text{};
+  const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), value,
+                                          std::chars_format::general, digits);
+  assert(error == std::errc{});  // 17 digits and an exponent fit in 64 bytes
   return {text.data(), end};
 }
 

@@ -39,6 +39,12 @@ struct ChosenStatistics {
 /// point).
 void require_computable(const Campaign& campaign, const ChosenStatistics& chosen);
 
+/// Fails with status 1 when a computed value is not a finite number (a sum beyond the largest
+/// double), naming the statistic and the point. `columns` as `compute_statistics` gives them,
+/// for a campaign that passed `require_computable`.
+void require_finite_columns(const SpectrumSet& set, const ChosenStatistics& chosen,
+                            const std::vector<std::vector<double>>& columns);
+
 /// The comment lines that head a plain table: the program and version, the command line and
 /// the number of files and points.
 [[nodiscard]] std::string plain_heading(const Campaign& campaign);
@@ -55,6 +61,14 @@ void require_computable(const Campaign& campaign, const ChosenStatistics& chosen
 
 /// The shortest text that reads back to `value`: 0.01817, 1e-05, 20.
 [[nodiscard]] std::string shortest(double value);
+
+/// Adds --digits to `command`, filling `digits` with 1 to 17; 0 (not given): the shortest text.
+void add_digits_option(CLI::App& command, int& digits);
+
+/// `value` with `digits` significant digits as "%.Ng" writes it, or `shortest` for 0:
+/// 0.0123456789 with 3 -> "0.0123", 1.5e-05 with 1 -> "2e-05", 0.1 with 17 ->
+/// "0.10000000000000001".
+[[nodiscard]] std::string number_text(double value, int digits);
 
 /// Keeps the command line for the heading of a plain table; argv[0] shows as "tellmar-stats".
 void keep_command_line(int argc, const char* const* argv);

@@ -21,14 +21,16 @@ struct TableOptions {
   Inputs inputs;
   StatisticsOptions statistics;
   std::string format = "plain";
+  int digits = 0;  // 0: the shortest text
 };
 
 using Columns = std::vector<std::vector<double>>;
 
-// Header row "freq_hz mean ...", then a row per point; numbers in their shortest text.
+// Header row "freq_hz mean ...", then a row per point; frequencies in their shortest text,
+// values with `digits` significant digits (0: the shortest text too).
 std::vector<std::vector<std::string>> cells(const SpectrumSet& set,
                                             const std::vector<Statistic>& statistics,
-                                            const Columns& columns) {
+                                            const Columns& columns, int digits) {
   std::vector<std::vector<std::string>> rows;
   rows.reserve(static_cast<std::size_t>(set.max_point_count) + 1);
   rows.emplace_back().emplace_back("freq_hz");
@@ -37,7 +39,7 @@ std::vector<std::vector<std::string>> cells(const SpectrumSet& set,
     auto& row = rows.emplace_back();
     row.reserve(columns.size() + 1);
     row.push_back(shortest(set.frequency[0][p]));
-    for (const auto& column : columns) row.push_back(shortest(column[p]));
+    for (const auto& column : columns) row.push_back(number_text(column[p], digits));
   }
   return rows;
 }
@@ -57,6 +59,9 @@ std::string tellmar_lines(const SpectrumSet& set, const std::vector<double>& col
 
 void run_table(const TableOptions& options) {
   const bool tellmar_format = options.format == "tellmar";
+  if (tellmar_format && options.digits != 0) {
+    fail(STATUS_USAGE, "--digits is for --format plain and csv; --format tellmar writes 4 digits");
+  }
   if (tellmar_format && !options.statistics.list.empty()) {
     const auto asked = parse_statistics(options.statistics.list).size();
     if (asked != 1) {
@@ -66,6 +71,7 @@ void run_table(const TableOptions& options) {
   }
   const Campaign campaign = read_campaign(options.inputs, false);
   require_loaded(campaign);
+  require_finite_values(campaign);
   require_agreement(campaign, options.inputs.tolerance);
   const SpectrumSet& set = *campaign.set;
   const bool many = set.file_count >= 2 && !tellmar_format;
@@ -74,15 +80,16 @@ void run_table(const TableOptions& options) {
   require_computable(campaign, chosen);
 
   const Columns columns = compute_statistics(set, chosen.statistics, chosen.level);
+  require_finite_columns(set, chosen, columns);
   if (tellmar_format) {
     write_result(options.inputs.output, tellmar_lines(set, columns.front()), true);
   } else if (options.format == "csv") {
-    write_result(options.inputs.output, comma_separated(cells(set, chosen.statistics, columns)),
-                 false);
+    write_result(options.inputs.output,
+                 comma_separated(cells(set, chosen.statistics, columns, options.digits)), false);
   } else {
     write_result(options.inputs.output,
                  plain_heading(campaign) + statistics_comments(chosen, set.file_count) +
-                     aligned(cells(set, chosen.statistics, columns)),
+                     aligned(cells(set, chosen.statistics, columns, options.digits)),
                  false);
   }
 }
@@ -104,7 +111,10 @@ void add_table_command(CLI::App& app) {
       "  tellmar-stats table                      (the files of files.in)\n"
       "  tellmar-stats table --stats max,ntl --ntl 0.99/0.90 run*.txt\n"
       "  tellmar-stats table --stats median --format tellmar -o median_psd.txt\n"
-      "The files must have the same number of points and agree within --tol.");
+      "  tellmar-stats table --digits 4 --format csv -o table.csv\n"
+      "The files must have the same number of points and agree within --tol.\n"
+      "Exit status: 0 done; 1 the files disagree, or cannot give a statistic asked for; 2 a\n"
+      "usage error, or a file that cannot be read or written.");
   add_inputs(*table, options->inputs, "Write the table to this file instead of standard output");
   add_statistics_options(
       *table, options->statistics,
@@ -116,6 +126,7 @@ void add_table_command(CLI::App& app) {
                    "average_psd.txt format, one statistic")
       ->type_name("FORMAT")
       ->check(CLI::IsMember({"plain", "csv", "tellmar"}));
+  add_digits_option(*table, options->digits);
   table->callback([options] { run_table(*options); });
 }
 

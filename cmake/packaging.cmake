@@ -2,11 +2,12 @@
 #
 #   cmake --install BUILD --prefix P    P/bin/tellmar, P/bin/tellmar-stats,
 #                                       P/share/man/man1/tellmar.1, tellmar-stats.1,
-#                                       P/share/doc/tellmar/README.md and examples/
+#                                       P/share/doc/tellmar/README.md, copyright and
+#                                       examples/
 #   cpack -G DEB   (Release build)      tellmar_VERSION_ARCH.deb, the same under /usr with the
 #                                       man pages gzip-compressed
-#   cpack -G ZIP   (mingw-w64 build)    tellmar-VERSION-win64.zip: both .exe, README.md and
-#                                       examples/ at the top, nothing to install
+#   cpack -G ZIP   (mingw-w64 build)    tellmar-VERSION-win64.zip: both .exe, README.md,
+#                                       LICENSE and examples/ at the top, nothing to install
 #
 # The version everywhere is the project version: the packages, the man pages and
 # `tellmar-stats --version`.
@@ -18,12 +19,34 @@ set(TELLMAR_EXAMPLE_FILES
 
 if(WIN32)
   install(TARGETS ${TELLMAR_PROGRAMS} RUNTIME DESTINATION .)
-  install(FILES README.md DESTINATION .)
+  install(FILES README.md LICENSE DESTINATION .)
   install(FILES ${TELLMAR_EXAMPLE_FILES} DESTINATION examples)
 else()
   include(GNUInstallDirs)
   install(TARGETS ${TELLMAR_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # The licence as Debian wants it: share/doc/PACKAGE/copyright in its machine-readable format,
+  # the text of LICENSE as the body of the License paragraph (each line indented, " ." for an
+  # empty one). Debian calls the MIT licence "Expat".
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS LICENSE)
+  file(STRINGS LICENSE licence_lines)
+  list(REMOVE_AT licence_lines 0 1 2 3)  # the title and the copyright line: in the fields
+  set(licence_body "")
+  foreach(line IN LISTS licence_lines)
+    if(line STREQUAL "")
+      set(line ".")
+    endif()
+    string(APPEND licence_body " ${line}\n")
+  endforeach()
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/copyright
+    "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+    "Upstream-Name: tellmar\n"
+    "\n"
+    "Files: *\n"
+    "Copyright: 2026 The Tellmar developers\n"
+    "License: Expat\n"
+    "${licence_body}")
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES ${TELLMAR_EXAMPLE_FILES} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
   set(TELLMAR_MAN_PAGES tellmar.1 tellmar-stats.1)

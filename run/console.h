@@ -30,6 +30,10 @@ void fill_closed_standard_streams();
 /// for a folder, a pipe or a device. Tells without reading from it.
 [[nodiscard]] bool is_regular_file(std::FILE* file);
 
+/// Opens `path` for reading in binary mode when it is a regular file (or a link to one); null
+/// for anything else or on failure. Never waits: a FIFO with no writer is refused at once.
+[[nodiscard]] std::FILE* open_regular_file(const char* path);
+
 /// Thrown by `end_run`; `run_averaging` turns it into the exit status.
 struct RunEnded {
   int status;

@@ -223,4 +223,16 @@ bool is_regular_file(std::FILE* file) {
   return fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+std::FILE* open_regular_file(const char* path) {
+  // Non-blocking, so that a FIFO with no writer does not hold the open; a regular file reads
+  // the same either way.
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat info {};
+  std::FILE* const file =
+      fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? fdopen(fd, "rb") : nullptr;
+  if (file == nullptr) close(fd);
+  return file;
+}
+
 }  // namespace tellmar

@@ -81,4 +81,13 @@ bool is_regular_file(std::FILE* file) {
   return _fstat64(_fileno(file), &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFREG;
 }
 
+std::FILE* open_regular_file(const char* path) {
+  std::FILE* const file = std::fopen(path, "rb");
+  if (file != nullptr && !is_regular_file(file)) {
+    std::fclose(file);
+    return nullptr;
+  }
+  return file;
+}
+
 }  // namespace tellmar

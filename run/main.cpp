@@ -1,3 +1,3 @@
 #include "run/run_averaging.h"
 
-int main() { return tellmar::run_averaging(); }
+int main(int argc, char** argv) { return tellmar::run_tellmar(argc, argv); }

@@ -1,7 +1,9 @@
 #include "run/run_averaging.h"
 
 #include <cstdio>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "run/console.h"
 #include "spectra/spectrum_set.h"
@@ -60,7 +62,40 @@ int run_stages() {
   return read_key();
 }
 
+constexpr const char* USAGE =
+    "Usage: tellmar\n"
+    "Averages the PSD curves named in files.in, point by point.\n"
+    "In the working folder it reads files.in (the names of the PSD files, separated by white\n"
+    "space) and writes file_check.txt (each file's step and number of points) and\n"
+    "average_psd.txt (the average curve), replacing earlier ones. It waits for a key before\n"
+    "and after the run; without a terminal (setsid -w tellmar) it does not wait.\n"
+    "\n"
+    "  -h, --help   this text\n"
+    "  --version    the version and the licence\n"
+    "Any other argument is ignored.\n"
+    "\n"
+    "Before a run, tellmar-stats check says what tellmar will do with the files, and why.\n"
+    "More: man tellmar\n";
+
+// Text written whole, or status 1 as for any other error.
+int print(const std::string& text) {
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  return written && std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 }  // namespace
+
+int run_tellmar(int argc, const char* const* argv) {
+  const auto arguments = std::span(argv, static_cast<std::size_t>(argc < 1 ? 1 : argc));
+  for (const char* argument : arguments.subspan(1)) {
+    const std::string_view asked = argument == nullptr ? "" : argument;
+    if (asked == "-h" || asked == "--help") return print(USAGE);
+    if (asked == "--version") {
+      return print(std::string("tellmar ") + TELLMAR_VERSION + "\nLicence: MIT\n");
+    }
+  }
+  return run_averaging();
+}
 
 int run_averaging() {
   fill_closed_standard_streams();  // before any file is opened

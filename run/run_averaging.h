@@ -13,4 +13,9 @@ constexpr const char* RESULT_FILE_NAME = "average_psd.txt";
 /// code of the last key (113 for q, 0 without a console).
 [[nodiscard]] int run_averaging();
 
+/// The program's entry: with -h, --help or --version among the arguments, prints the usage or
+/// "tellmar VERSION" and the licence, and returns 0 without touching a file or waiting for a key;
+/// otherwise `run_averaging`, every other argument ignored.
+[[nodiscard]] int run_tellmar(int argc, const char* const* argv);
+
 }  // namespace tellmar

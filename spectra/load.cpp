@@ -136,11 +136,15 @@ void prefer_large_pages_for_rows(SpectrumSet& set, std::size_t rows) {
 LoadOutcome load_psd_file(const std::string& name, int f, SpectrumSet& set, DataTrace* trace) {
   // A name with a NUL byte cannot be a path; cut short, it would open another file.
   if (name.find('\0') != std::string::npos) return LoadOutcome::cannot_open;
-  const FilePointer file(std::fopen(name.c_str(), "rb"));
+  const FilePointer file(open_regular_file(name.c_str()));
   if (!file) return LoadOutcome::cannot_open;
+  return read_psd_file(file.get(), f, set, trace);
+}
+
+LoadOutcome read_psd_file(std::FILE* file, int f, SpectrumSet& set, DataTrace* trace) {
   // The reader's block is the only buffer: fread then reads straight into it.
-  std::setvbuf(file.get(), nullptr, _IONBF, 0);
-  TextReader in(file.get());
+  std::setvbuf(file, nullptr, _IONBF, 0);
+  TextReader in(file);
   if (trace == nullptr) return read_pairs<false>(in, f, set, nullptr);
   *trace = DataTrace{};
   return read_pairs<true>(in, f, set, trace);

@@ -47,8 +47,13 @@ struct DataTrace {
 
 /// Reads the pairs of the PSD file `name` into row `f` of `set` with its point count and step,
 /// and raises `max_point_count` to it. Reports what went wrong instead of ending the run; fills
-/// `trace` when one is given.
+/// `trace` when one is given. Only a regular file is read: anything else (a FIFO, a device, a
+/// folder) cannot be opened, and opening it never waits.
 [[nodiscard]] LoadOutcome load_psd_file(const std::string& name, int f, SpectrumSet& set,
+                                        DataTrace* trace = nullptr);
+
+/// `load_psd_file` on a file its caller opened for reading in binary mode (and closes).
+[[nodiscard]] LoadOutcome read_psd_file(std::FILE* file, int f, SpectrumSet& set,
                                         DataTrace* trace = nullptr);
 
 /// Reads every name of `list_file` (white-space separated) and the pairs of that PSD file into

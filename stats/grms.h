@@ -23,7 +23,11 @@ struct Grms {
 
 /// The rms of the curve through (frequency[i], amplitude[i]) over all of it and over each band
 /// [edges[b], edges[b + 1]]. A segment that crosses an edge is split there, the curve at the
-/// edge following the same power law or line; a band with no data is 0.
+/// edge following the same power law or line; a band with no data is 0. Any finite values are
+/// taken: where the direct forms would overflow or underflow, loglog works in the log domain
+/// and trapz on values scaled by powers of two, so a root that is a normal double comes out
+/// within 1e-12 of the exact one (1e305 flat from 20 to 2000 Hz -> 1.407e154). A trapz area
+/// below zero has no root: not a number.
 /// loglog: 100 Hz 0.01, 1000 Hz 0.001 -> 1.517427; bands 100,316.227766,1000 -> 1.072983 each.
 /// trapz: 20 Hz 0.04, 2000 Hz 0.04 -> 8.899438.
 /// Requires as many amplitudes as frequencies.
@@ -40,8 +44,9 @@ struct Grms {
                                 std::span<const double> amplitude, std::span<const double> edges,
                                 Integration method, std::span<const double> steps);
 
-/// "100,316.227766,1000" -> {100, 316.227766, 1000}: at least two finite edges, rising, none
-/// negative. Throws std::invalid_argument with a message for the user otherwise.
+/// "100,316.227766,1000" and "100, 316.227766, 1000" -> {100, 316.227766, 1000}: at least two
+/// finite positive edges, rising. Throws std::invalid_argument with a message for the user
+/// otherwise.
 [[nodiscard]] std::vector<double> parse_band_edges(std::string_view text);
 
 /// The column name of the band between `low` and `high`, as "%g-%g":

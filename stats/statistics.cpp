@@ -89,24 +89,13 @@ std::vector<Statistic> parse_statistics(std::string_view list, ToleranceLevel le
   return statistics;
 }
 
-// A fraction strictly between 0 and 1, all of `text`; none otherwise.
-static std::optional<double> fraction(std::string_view text) {
+// The number that all of `text` is, when it is a finite one.
+static std::optional<double> number_of(std::string_view text) {
   double value = 0.0;
   const char* last = text.data() + text.size();
   const auto [end, error] = std::from_chars(text.data(), last, value);
-  if (error != std::errc{} || end != last || !(value > 0.0 && value < 1.0)) return std::nullopt;
+  if (error != std::errc{} || end != last || !std::isfinite(value)) return std::nullopt;
   return value;
-}
-
-ToleranceLevel parse_tolerance_level(std::string_view text) {
-  const auto slash = text.find('/');
-  if (slash != std::string_view::npos) {
-    const auto proportion = fraction(text.substr(0, slash));
-    const auto confidence = fraction(text.substr(slash + 1));
-    if (proportion && confidence) return {*proportion, *confidence};
-  }
-  throw std::invalid_argument("bad tolerance level \"" + std::string(text) +
-                              "\": expected P/C, two fractions between 0 and 1, as in 0.95/0.50");
 }
 
 // 0.95 -> "95", 0.975 -> "97.5": the percentage to six significant digits.
@@ -115,6 +104,42 @@ static std::string percentage(double fraction) {
   const int length = std::snprintf(text.data(), text.size(), "%.6g", 100.0 * fraction);
   assert(length > 0 && static_cast<std::size_t>(length) < text.size());  // "%.6g" of 0..100
   return {text.data(), static_cast<std::size_t>(length)};
+}
+
+// Whether the column name's percentage reads back as `fraction` itself.
+static bool shown_exactly(double fraction) {
+  const std::string text = percentage(fraction);
+  const auto shown = number_of(text);
+  return shown && *shown < 100.0 && *shown / 100.0 == fraction;
+}
+
+ToleranceLevel parse_tolerance_level(std::string_view text) {
+  const auto refuse = [&] {
+    throw std::invalid_argument(
+        "bad tolerance level \"" + std::string(text) +
+        "\": expected P/C with P from 0.5 to below 1 and C from 0.01 to below 1, each with at most "
+        "6 digits as a percentage, written 0.95/0.50, 95/50 or P95/50");
+  };
+  std::string_view body = text;
+  bool percent = !body.empty() && (body.front() == 'P' || body.front() == 'p');  // "P95/50"
+  if (percent) body.remove_prefix(1);
+  const auto slash = body.find('/');
+  if (slash == std::string_view::npos) refuse();
+  auto proportion = number_of(body.substr(0, slash));
+  auto confidence = number_of(body.substr(slash + 1));
+  if (!proportion || !confidence) refuse();
+  percent = percent || (*proportion >= 1.0 && *confidence >= 1.0);  // "95/50"
+  if (percent) {
+    *proportion /= 100.0;
+    *confidence /= 100.0;
+  }
+  // Within these the factor k is a moderate number for every n from 2 up, and Boost's
+  // quantile search converges; the column name shows the level it was computed for.
+  if (!(*proportion >= 0.5 && *proportion < 1.0 && *confidence >= 0.01 && *confidence < 1.0) ||
+      !shown_exactly(*proportion) || !shown_exactly(*confidence)) {
+    refuse();
+  }
+  return {*proportion, *confidence};
 }
 
 std::string tolerance_limit_name(ToleranceLevel level) {
@@ -127,14 +152,20 @@ std::string tolerance_limit_name(ToleranceLevel level) {
 
 // The exact one-sided factor for a normal sample of n (Owen 1963; ISO 16269-6):
 // k = t'^-1(C; nu = n - 1, delta = z_P sqrt(n)) / sqrt(n), with t' the noncentral t distribution.
+// Boost reports a quantile it cannot find by throwing; that is a factor that cannot be had.
 double tolerance_factor(int n, ToleranceLevel level) {
   if (n < 2) return NOT_A_NUMBER;
-  const double root_n = std::sqrt(static_cast<double>(n));
-  const double z = boost::math::quantile(boost::math::normal_distribution<double, DoublePolicy>(),
-                                         level.proportion);
-  const boost::math::non_central_t_distribution<double, DoublePolicy> noncentral_t(
-      static_cast<double>(n - 1), z * root_n);
-  return boost::math::quantile(noncentral_t, level.confidence) / root_n;
+  try {
+    const double root_n = std::sqrt(static_cast<double>(n));
+    const double z = boost::math::quantile(boost::math::normal_distribution<double, DoublePolicy>(),
+                                           level.proportion);
+    const boost::math::non_central_t_distribution<double, DoublePolicy> noncentral_t(
+        static_cast<double>(n - 1), z * root_n);
+    const double k = boost::math::quantile(noncentral_t, level.confidence) / root_n;
+    return std::isfinite(k) ? k : NOT_A_NUMBER;
+  } catch (const std::exception&) {
+    return NOT_A_NUMBER;
+  }
 }
 
 // numpy's default ("linear") percentile: position h = (n - 1) q, then the straight line between

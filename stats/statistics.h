@@ -41,15 +41,16 @@ struct Statistic {
 [[nodiscard]] std::vector<Statistic> parse_statistics(std::string_view list,
                                                       ToleranceLevel level = {});
 
-/// "0.99/0.90" -> {0.99, 0.90}: both strictly between 0 and 1. Throws std::invalid_argument
-/// with a message for the user otherwise.
+/// "0.99/0.90", "99/90" and "P99/90" -> {0.99, 0.90}: 0.5 <= P < 1 and 0.01 <= C < 1, each
+/// shown exactly by six digits of percent in the column name. Throws std::invalid_argument with
+/// a message for the user otherwise.
 [[nodiscard]] ToleranceLevel parse_tolerance_level(std::string_view text);
 
 /// The column name of the tolerance limit: 0.95/0.50 -> "ntl95_50", 0.975/0.9 -> "ntl97.5_90".
 [[nodiscard]] std::string tolerance_limit_name(ToleranceLevel level);
 
 /// The factor k of the limit mean + k * sd for `n` values: 2 -> 2.338727 and 10 -> 1.701632 at
-/// P95/50, 21 -> 3.028230 at P99/90. Not a number for n < 2.
+/// P95/50, 21 -> 3.028230 at P99/90. Not a number for n < 2, or where it cannot be found.
 [[nodiscard]] double tolerance_factor(int n, ToleranceLevel level);
 
 /// One column per statistic, in the order given, with one value per point of `set`

@@ -28,6 +28,30 @@ struct Scenario {
   std::string err = "";
 };
 
+// Each scenario in a fresh folder: its files, the program's status and both outputs.
+void expect_scenarios(const std::vector<Scenario>& scenarios) {
+  for (const Scenario& s : scenarios) {
+    // Windows refuses such a name itself ("Invalid argument") before looking for the file.
+    if (testing::through_runner() && std::string(s.name) == "control bytes in a name") continue;
+    const testing::TempDir dir;
+    for (const auto& [name, bytes] : s.files) {
+      if (name.back() == '/') {
+        std::filesystem::create_directory(dir.path() / name);  // a folder where a file belongs
+      } else {
+        dir.write(name, bytes);
+      }
+    }
+    const std::string input = s.args.size() == 2 && s.args[1] == "-" ? "a.txt\n" : "";
+    const testing::StatsRun run = testing::run_stats(dir.path(), s.args, input);
+    EXPECT_EQ(run.status, s.status) << s.name;
+    EXPECT_EQ(run.out, s.out) << s.name;
+    EXPECT_EQ(run.err, s.err) << s.name;
+    // Never tellmar's files, and no file but the one asked for.
+    EXPECT_FALSE(dir.has("file_check.txt")) << s.name;
+    EXPECT_FALSE(dir.has("average_psd.txt")) << s.name;
+  }
+}
+
 TEST(Check, TellsWhatTellmarWillDoAndWhy) {
   std::string too_many_points;
   for (int p = 1; p <= 2001; ++p) too_many_points += std::to_string(p) + " 1\n";
@@ -44,24 +68,27 @@ TEST(Check, TellsWhatTellmarWillDoAndWhy) {
        {"a.txt"},
        0,
        "a.txt: 0 points\n"
-       "a.txt:1:1: data ends at \"Freq\" (a header line)\n"
-       "tellmar would complete: 1 file, 0 points\n"},
+       "a.txt:1:1: data ends at \"Freq\" (1 header line before the data, which starts at line "
+       "2: delete line 1)\n"
+       "tellmar would complete: 1 file, 0 points, but reads only 0 of 2 lines of a.txt\n"},
       {"a comma between numbers",
        {{"a.txt", "10,1\n20,2\n"}},
        {"a.txt"},
        0,
        "a.txt: 1 point, 10 Hz\n"
-       "a.txt:1:3: data ends at \",1\" (a comma between numbers)\n"
+       "a.txt:1:3: data ends at \",1\" (a comma between numbers: put a space between the "
+       "numbers)\n"
        "a.txt:1:3: amplitude missing at point 1 (read as 0)\n"
-       "tellmar would complete: 1 file, 1 point\n"},
+       "tellmar would complete: 1 file, 1 point, but reads only 1 of 2 lines of a.txt\n"},
       {"a decimal comma",
        {{"a.txt", "20,5 0,01\n30,5 0,02\n"}},
        {"a.txt"},
        0,
        "a.txt: 1 point, 20 Hz\n"
-       "a.txt:1:3: data ends at \",5\" (a decimal comma)\n"
+       "a.txt:1:3: data ends at \",5\" (a decimal comma: replace each decimal comma by a "
+       "point)\n"
        "a.txt:1:3: amplitude missing at point 1 (read as 0)\n"
-       "tellmar would complete: 1 file, 1 point\n"},
+       "tellmar would complete: 1 file, 1 point, but reads only 1 of 2 lines of a.txt\n"},
       {"a byte-order mark",
        {{"a.txt",
          "\xef\xbb\xbf"
@@ -70,16 +97,17 @@ TEST(Check, TellsWhatTellmarWillDoAndWhy) {
        0,
        "a.txt: 0 points\n"
        "a.txt:1:1: data ends at \"\xef\xbb\xbf"
-       "10\" (a byte-order mark)\n"
-       "tellmar would complete: 1 file, 0 points\n"},
+       "10\" (a byte-order mark: save without a byte-order mark)\n"
+       "tellmar would complete: 1 file, 0 points, but reads only 0 of 2 lines of a.txt\n"},
       {"nan is no number",
        {{"a.txt", "10 1\n20 2\n30 NaN\n40 4\n"}},
        {"a.txt"},
        0,
        "a.txt: 3 points, 10 to 30 Hz, step 10 Hz\n"
-       "a.txt:3:4: data ends at \"NaN\" (nan and inf are not numbers to tellmar)\n"
+       "a.txt:3:4: data ends at \"NaN\" (nan and inf are not numbers to tellmar: give the "
+       "point a number or delete it)\n"
        "a.txt:3:4: amplitude missing at point 3 (read as 0)\n"
-       "tellmar would complete: 1 file, 3 points\n"},
+       "tellmar would complete: 1 file, 3 points, but reads only 3 of 4 lines of a.txt\n"},
       {"amplitudes missing, the last at the end of the file",
        {{"a.txt", "10 1\n20 -\n30 3\n40"}},
        {"a.txt"},
@@ -110,7 +138,8 @@ TEST(Check, TellsWhatTellmarWillDoAndWhy) {
        "a.txt: 3 points, 10 to 30 Hz, step 10 Hz\n"
        "b.txt: 3 points, 10 to 30 Hz, step 10 Hz\n"
        "b.txt:2: step 10.02 Hz from point 1 to 2, where the file's step is 10 Hz\n"
-       "b.txt:2: point 2 is off: 20.02 Hz where a.txt:2 has 20 Hz\n"
+       "b.txt:2: point 2 is off: 20.02 Hz where a.txt:2 has 20 Hz; re-export on the same "
+       "frequencies or use tellmar-stats convert --onto a.txt\n"
        "tellmar would stop: Frequency synchronization error at point 2: a.txt:2 has 20 Hz, "
        "b.txt:2 has 20.02 Hz\n"},
       {"a shifted file",
@@ -119,7 +148,8 @@ TEST(Check, TellsWhatTellmarWillDoAndWhy) {
        1,
        "a.txt: 3 points, 10 to 30 Hz, step 10 Hz\n"
        "b.txt: 3 points, 10.5 to 30.5 Hz, step 10 Hz\n"
-       "b.txt: all frequencies shifted by 0.5 Hz from a.txt\n"
+       "b.txt: all frequencies shifted by 0.5 Hz from a.txt; re-export on the same "
+       "frequencies or use tellmar-stats convert --onto a.txt\n"
        "tellmar would stop: Frequency synchronization error at point 1: a.txt:1 has 10 Hz, "
        "b.txt:1 has 10.5 Hz\n"},
       {"a different step",
@@ -128,7 +158,9 @@ TEST(Check, TellsWhatTellmarWillDoAndWhy) {
        1,
        "a.txt: 3 points, 10 to 30 Hz, step 10 Hz\n"
        "b.txt: 3 points, 10 to 30.2 Hz, step 10.1 Hz\n"
-       "b.txt: step 10.1 Hz where a.txt has step 10 Hz\n"
+       "b.txt: step 10.1 Hz where a.txt has step 10 Hz, off from point 2 (b.txt:2 has 20.1 "
+       "Hz, a.txt:2 has 20 Hz); re-export on the same frequencies or use tellmar-stats convert "
+       "--onto a.txt\n"
        "tellmar would stop: Frequency synchronization error at point 2: a.txt:2 has 20 Hz, "
        "b.txt:2 has 20.1 Hz\n"},
       {"3 points against 4",
@@ -137,7 +169,9 @@ TEST(Check, TellsWhatTellmarWillDoAndWhy) {
        1,
        "a.txt: 3 points, 10 to 30 Hz, step 10 Hz\n"
        "b.txt: 4 points, 10 to 40 Hz, step 10 Hz\n"
-       "b.txt: 4 points where a.txt has 3\n"
+       "b.txt: 4 points where a.txt has 3; it goes on past a.txt's last point, from 40 Hz "
+       "(b.txt:4); re-export on the same frequencies or use tellmar-stats convert --onto "
+       "a.txt\n"
        "tellmar would stop: Frequency synchronization error at point 4: a.txt has no point 4 "
        "(read as 0 Hz), b.txt:4 has 40 Hz\n"},
       {"tellmar's order of comparisons: b against c before a against c",
@@ -152,19 +186,21 @@ TEST(Check, TellsWhatTellmarWillDoAndWhy) {
        {"--tol", "0.001", "a.txt", "b.txt"},
        0,
        "a.txt: 1 point, 10 Hz\nb.txt: 1 point, 10.008 Hz\n"
-       "b.txt: all frequencies shifted by 0.008 Hz from a.txt\n"
+       "b.txt: all frequencies shifted by 0.008 Hz from a.txt; re-export on the same "
+       "frequencies or use tellmar-stats convert --onto a.txt\n"
        "tellmar would complete: 2 files, 1 point\n"},
       {"a missing file",
        {{"files.in", "a.txt missing.txt"}, {"a.txt", ABC}},
        {"check"},
        1,
-       "a.txt: 3 points, 10 to 30 Hz, step 10 Hz\nmissing.txt: cannot be opened\n"
+       "a.txt: 3 points, 10 to 30 Hz, step 10 Hz\nmissing.txt: cannot be opened: No such file or "
+       "directory\n"
        "tellmar would stop: Failed to open file: missing.txt\n"},
       {"a folder",
        {},
        {"."},
        1,
-       ".: a folder, not a file\ntellmar would stop: Failed to open file: .\n"},
+       ".: cannot be opened: Is a directory\ntellmar would stop: Failed to open file: .\n"},
       {"no files.in", {}, {}, 1, "tellmar would stop: Failed to open file: files.in\n"},
       {"files.in a folder",
        {{"files.in/", ""}},
@@ -206,25 +242,21 @@ TEST(Check, TellsWhatTellmarWillDoAndWhy) {
        {{"files.in", "a\x1b[2J.txt"}},
        {},
        1,
-       "a\\x1b[2J.txt: cannot be opened\ntellmar would stop: Failed to open file: a\\x1b[2J.txt\n"},
+       "a\\x1b[2J.txt: cannot be opened: No such file or directory\ntellmar would stop: Failed to "
+       "open file: a\\x1b[2J.txt\n"},
       {"a list that cannot be read",
        {},
        {"-l", "nowhere.in"},
        2,
        "",
-       "tellmar-stats: cannot read nowhere.in\n"},
-      {"an unknown option",
-       {},
-       {"--bogus"},
-       2,
-       "",
-       "tellmar-stats: The following argument was not expected: --bogus\n"},
+       "tellmar-stats: cannot read nowhere.in: No such file or directory\n"},
+      {"an unknown option", {}, {"--bogus"}, 2, "", "tellmar-stats: unknown option \"--bogus\"\n"},
       {"an unknown command",
        {},
        {"chekc"},
        2,
        "",
-       "tellmar-stats: unknown command: chekc (see tellmar-stats --help)\n"},
+       "tellmar-stats: unknown command \"chekc\"; did you mean \"check\"?\n"},
       {"a list and files at once",
        {},
        {"-l", "files.in", "a.txt"},
@@ -236,26 +268,201 @@ TEST(Check, TellsWhatTellmarWillDoAndWhy) {
        {"a.txt", "-o", "no/such/folder/report.txt"},
        2,
        "",
-       "tellmar-stats: cannot write no/such/folder/report.txt\n"},
+       "tellmar-stats: cannot write no/such/folder/report.txt: No such file or directory\n"},
   };
-  for (const Scenario& s : scenarios) {
-    const testing::TempDir dir;
-    for (const auto& [name, bytes] : s.files) {
-      if (name.back() == '/') {
-        std::filesystem::create_directory(dir.path() / name);  // a folder where a file belongs
-      } else {
-        dir.write(name, bytes);
-      }
-    }
-    const std::string input = s.args.size() == 2 && s.args[1] == "-" ? "a.txt\n" : "";
-    const testing::StatsRun run = testing::run_stats(dir.path(), s.args, input);
-    EXPECT_EQ(run.status, s.status) << s.name;
-    EXPECT_EQ(run.out, s.out) << s.name;
-    EXPECT_EQ(run.err, s.err) << s.name;
-    // Never tellmar's files, and no file but the one asked for.
-    EXPECT_FALSE(dir.has("file_check.txt")) << s.name;
-    EXPECT_FALSE(dir.has("average_psd.txt")) << s.name;
+  expect_scenarios(scenarios);
+}
+
+TEST(Check, SaysWhatToDoAboutEachFinding) {
+  const std::string ABCD = ABC + "40 4\n";
+  const std::string CONVERT = "; re-export on the same frequencies or use tellmar-stats convert ";
+  std::string csv;  // a controller's CSV export: tellmar reads one point of it
+  for (int p = 1; p <= 5; ++p) csv += std::to_string(10 * p) + ",0.01\n";
+  Files many{{"a.txt", ABC}, {"short.txt", "10 1\n20 2\n"}};
+  std::vector<std::string> many_names{"a.txt", "short.txt"};
+  for (int f = 1; f <= 20; ++f) {
+    many.emplace_back("f" + std::to_string(f) + ".txt", ABC);
+    many_names.push_back("f" + std::to_string(f) + ".txt");
   }
+  std::vector<std::string> all_names = many_names;
+  all_names.insert(all_names.begin(), {"check", "--all"});
+  std::string all_out =
+      "a.txt: 3 points, 10 to 30 Hz, step 10 Hz\n"
+      "short.txt: 2 points, 10 to 20 Hz, step 10 Hz\n"
+      "short.txt: 2 points where a.txt has 3; it has no point at 30 Hz (a.txt:3)" +
+      CONVERT + "--onto a.txt\n";
+  for (int f = 1; f <= 20; ++f) {
+    all_out += "f" + std::to_string(f) + ".txt: 3 points, 10 to 30 Hz, step 10 Hz\n";
+  }
+  all_out +=
+      "tellmar would stop: Frequency synchronization error at point 3: a.txt:3 has 30 Hz, "
+      "short.txt has no point 3 (read as 0 Hz)\n";
+
+  const std::vector<Scenario> scenarios = {
+      {"a header block, found whole",
+       {{"run02.txt", "Controller X\nRun 2\nFreq PSD\n" + ABC}},
+       {"run02.txt"},
+       0,
+       "run02.txt: 0 points\n"
+       "run02.txt:1:1: data ends at \"Controller\" (3 header lines before the data, which starts "
+       "at line 4: delete lines 1 to 3)\n"
+       "tellmar would complete: 1 file, 0 points, but reads only 0 of 6 lines of run02.txt\n"},
+      {"a header after a blank line",
+       {{"a.txt", "\r\nFreq PSD\r\n" + ABC}},
+       {"a.txt"},
+       0,
+       "a.txt: 0 points\n"
+       "a.txt:2:1: data ends at \"Freq\" (1 header line before the data, which starts at line 3: "
+       "delete line 2)\n"
+       "tellmar would complete: 1 file, 0 points, but reads only 0 of 5 lines of a.txt\n"},
+      {"a CSV header is a header, not a comma between numbers",
+       {{"a.txt", "Freq,PSD\n" + ABC}},
+       {"a.txt"},
+       0,
+       "a.txt: 0 points\n"
+       "a.txt:1:1: data ends at \"Freq,PSD\" (1 header line before the data, which starts at "
+       "line 2: delete line 1)\n"
+       "tellmar would complete: 1 file, 0 points, but reads only 0 of 4 lines of a.txt\n"},
+      {"a header and no data",
+       {{"a.txt", "Freq PSD\n"}},
+       {"a.txt"},
+       0,
+       "a.txt: 0 points\n"
+       "a.txt:1:1: data ends at \"Freq\" (a header line, and no data after it)\n"
+       "tellmar would complete: 1 file, 0 points, but reads only 0 of 1 line of a.txt\n"},
+      {"decimal commas with exponents, tab-separated",
+       {{"a.txt", "20,0\t1,23E-02\n30,0\t1,5e-3\n"}},
+       {"a.txt"},
+       0,
+       "a.txt: 1 point, 20 Hz\n"
+       "a.txt:1:3: data ends at \",0\" (a decimal comma: replace each decimal comma by a point)\n"
+       "a.txt:1:3: amplitude missing at point 1 (read as 0)\n"
+       "tellmar would complete: 1 file, 1 point, but reads only 1 of 2 lines of a.txt\n"},
+      {"CSV: a comma between numbers",
+       {{"a.txt", "20,0.01\n30,0.02\n"}},
+       {"a.txt"},
+       0,
+       "a.txt: 1 point, 20 Hz\n"
+       "a.txt:1:3: data ends at \",0.01\" (a comma between numbers: put a space between the "
+       "numbers)\n"
+       "a.txt:1:3: amplitude missing at point 1 (read as 0)\n"
+       "tellmar would complete: 1 file, 1 point, but reads only 1 of 2 lines of a.txt\n"},
+      {"a point left out",
+       {{"a.txt", ABCD}, {"b.txt", "10 1\n20 2\n40 4\n"}},
+       {"a.txt", "b.txt"},
+       1,
+       "a.txt: 4 points, 10 to 40 Hz, step 10 Hz\n"
+       "b.txt: 3 points, 10 to 40 Hz, step 15 Hz\n"
+       "b.txt:2: step 10 Hz from point 1 to 2, where the file's step is 15 Hz\n"
+       "b.txt: 3 points where a.txt has 4; it has no point at 30 Hz (a.txt:3)" +
+           CONVERT +
+           "--onto a.txt\n"
+           "tellmar would stop: Frequency synchronization error at point 3: a.txt:3 has 30 Hz, "
+           "b.txt:3 has 40 Hz\n"},
+      {"a point more",
+       {{"a.txt", ABC}, {"b.txt", "10 1\n20 2\n25 2\n30 3\n"}},
+       {"a.txt", "b.txt"},
+       1,
+       "a.txt: 3 points, 10 to 30 Hz, step 10 Hz\n"
+       "b.txt: 4 points, 10 to 30 Hz, step 6.666666667 Hz\n"
+       "b.txt:2: step 10 Hz from point 1 to 2, where the file's step is 6.666666667 Hz\n"
+       "b.txt: 4 points where a.txt has 3; it has an extra point at 25 Hz (b.txt:3)" +
+           CONVERT +
+           "--onto a.txt\n"
+           "tellmar would stop: Frequency synchronization error at point 3: a.txt:3 has 30 Hz, "
+           "b.txt:3 has 25 Hz\n"},
+      {"the end missing",
+       {{"a.txt", ABC}, {"b.txt", "10 1\n"}},
+       {"a.txt", "b.txt"},
+       1,
+       "a.txt: 3 points, 10 to 30 Hz, step 10 Hz\n"
+       "b.txt: 1 point, 10 Hz\n"
+       "b.txt: 1 point where a.txt has 3; it has no point from 20 Hz (a.txt:2) on" +
+           CONVERT +
+           "--onto a.txt\n"
+           "tellmar would stop: Frequency synchronization error at point 2: a.txt:2 has 20 Hz, "
+           "b.txt has no point 2 (read as 0 Hz)\n"},
+      {"a list saved with a byte-order mark",
+       {{"files.in",
+         "\xef\xbb\xbf"
+         "a.txt\n"},
+        {"a.txt", ABC}},
+       {},
+       1,
+       "files.in:1:1: the first name starts with a byte-order mark, \\xef\\xbb\\xbf (save "
+       "files.in without a byte-order mark)\n"
+       "\xef\xbb\xbf"
+       "a.txt: cannot be opened: No such file or directory\n"
+       "tellmar would stop: Failed to open file: \xef\xbb\xbf"
+       "a.txt\n"},
+      {"a name with a space",
+       {{"files.in", "a.txt\nrun 05.txt\n"}, {"a.txt", ABC}, {"run 05.txt", ABC}},
+       {},
+       1,
+       "files.in:2:1: \"run\" and \"05.txt\" do not exist, \"run 05.txt\" does (a name with a "
+       "space? tellmar splits names at white space: rename the file without it)\n"
+       "a.txt: 3 points, 10 to 30 Hz, step 10 Hz\n"
+       "run: cannot be opened: No such file or directory\n"
+       "05.txt: cannot be opened: No such file or directory\n"
+       "tellmar would stop: Failed to open file: run\n"},
+      {"tellmar completes but reads little",
+       {{"c1.txt", csv}, {"c2.txt", csv}, {"c3.txt", csv}},
+       {"c1.txt", "c2.txt", "c3.txt"},
+       0,
+       "c1.txt: 1 point, 10 Hz\n"
+       "c1.txt:1:3: data ends at \",0.01\" (a comma between numbers: put a space between the "
+       "numbers)\n"
+       "c1.txt:1:3: amplitude missing at point 1 (read as 0)\n"
+       "c2.txt: 1 point, 10 Hz\n"
+       "c2.txt:1:3: data ends at \",0.01\" (a comma between numbers: put a space between the "
+       "numbers)\n"
+       "c2.txt:1:3: amplitude missing at point 1 (read as 0)\n"
+       "c3.txt: 1 point, 10 Hz\n"
+       "c3.txt:1:3: data ends at \",0.01\" (a comma between numbers: put a space between the "
+       "numbers)\n"
+       "c3.txt:1:3: amplitude missing at point 1 (read as 0)\n"
+       "tellmar would complete: 3 files, 1 point, but reads only 1 of 5 lines of c1.txt (and of "
+       "2 more files)\n"},
+      {"--strict: a finding fails a run tellmar completes",
+       {{"a.txt", ABC + "end\n"}},
+       {"check", "--strict", "a.txt"},
+       1,
+       "a.txt: 3 points, 10 to 30 Hz, step 10 Hz\n"
+       "a.txt:4:1: data ends at \"end\"\n"
+       "tellmar would complete: 1 file, 3 points, but reads only 3 of 4 lines of a.txt\n"},
+      {"--strict: no finding, no failure",
+       {{"a.txt", ABC}},
+       {"check", "--strict", "a.txt"},
+       0,
+       "a.txt: 3 points, 10 to 30 Hz, step 10 Hz\ntellmar would complete: 1 file, 3 points\n"},
+      {"the first file broken: the others are compared with the first read whole",
+       {{"a.txt", "Freq PSD\n" + ABC}, {"b.txt", ABC}, {"c.txt", ABC}, {"d.txt", "10 1\n20 2\n"}},
+       {"a.txt", "b.txt", "c.txt", "d.txt"},
+       1,
+       "a.txt: 0 points\n"
+       "a.txt:1:1: data ends at \"Freq\" (1 header line before the data, which starts at line 2: "
+       "delete line 1)\n"
+       "b.txt: 3 points, 10 to 30 Hz, step 10 Hz\n"
+       "b.txt: the first file read whole; the others are compared with it\n"
+       "c.txt: 3 points, 10 to 30 Hz, step 10 Hz\n"
+       "d.txt: 2 points, 10 to 20 Hz, step 10 Hz\n"
+       "d.txt: 2 points where b.txt has 3; it has no point at 30 Hz (b.txt:3)" +
+           CONVERT +
+           "--onto b.txt\n"
+           "tellmar would stop: Frequency synchronization error at point 1: a.txt has no point 1 "
+           "(read as 0 Hz), b.txt:1 has 10 Hz\n"},
+      {"more than 20 files: those alike fold into one line", many, many_names, 1,
+       "a.txt: 3 points, 10 to 30 Hz, step 10 Hz\n"
+       "short.txt: 2 points, 10 to 20 Hz, step 10 Hz\n"
+       "short.txt: 2 points where a.txt has 3; it has no point at 30 Hz (a.txt:3)" +
+           CONVERT +
+           "--onto a.txt\n"
+           "20 more files alike: 3 points, 10 to 30 Hz, step 10 Hz\n"
+           "tellmar would stop: Frequency synchronization error at point 3: a.txt:3 has 30 Hz, "
+           "short.txt has no point 3 (read as 0 Hz)\n"},
+      {"--all shows every file", many, all_names, 1, all_out},
+  };
+  expect_scenarios(scenarios);
 }
 
 TEST(Check, WritesTheReportWhereAsked) {
@@ -269,12 +476,11 @@ TEST(Check, WritesTheReportWhereAsked) {
   EXPECT_EQ(run.out, "");
   std::string report = dir.read("report.txt");
   testing::read_as_native_text(report);
-  std::string expected;
-  for (int f = 0; f < 400; ++f) expected += "a.txt: 1 point, 1 Hz\n";
-  expected +=
-      "more than 400 names: a.txt is one too many\n"
-      "tellmar would stop: Too many files listed in files.in\n";
-  EXPECT_EQ(report, expected);
+  EXPECT_EQ(report,
+            "a.txt: 1 point, 1 Hz\n"
+            "399 more files alike: 1 point, 1 Hz\n"
+            "more than 400 names: a.txt is one too many\n"
+            "tellmar would stop: Too many files listed in files.in\n");
 }
 
 // A device is written in place: renamed over, it would be gone (and the test runs as root).

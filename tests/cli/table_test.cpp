@@ -181,6 +181,32 @@ TEST(TableCommand, MeanMatchesTellmarAtFullCapacity) {
   EXPECT_TRUE(dir.read("mean.txt") == average);
 }
 
+// --digits N: values with N significant digits, as "%.Ng" writes them; frequencies keep theirs.
+TEST(TableCommand, DigitsGivesSignificantDigits) {
+  struct Row {
+    std::vector<std::string> arguments;
+    std::string out;  // from the column names on
+  };
+  // The expected text is C's printf("%.Ng") of each value.
+  const Row rows[] = {
+      {{}, "freq_hz  mean\n10.5     0.0123456789\n20.25    1.5e-05\n30       0.1\n"},
+      {{"--digits", "3"}, "freq_hz  mean\n10.5     0.0123\n20.25    1.5e-05\n30       0.1\n"},
+      {{"--digits", "1"}, "freq_hz  mean\n10.5     0.01\n20.25    2e-05\n30       0.1\n"},
+      {{"--digits", "17"},
+       "freq_hz  mean\n10.5     0.0123456789\n20.25    1.5e-05\n30       0.10000000000000001\n"},
+      {{"--digits", "2", "--format", "csv"}, "freq_hz,mean\n10.5,0.012\n20.25,1.5e-05\n30,0.1\n"},
+  };
+  for (const Row& r : rows) {
+    const TempDir dir;
+    dir.write("a.txt", "10.5 0.0123456789\n20.25 1.5e-05\n30 0.1\n");
+    std::vector<std::string> arguments = {"table", "a.txt"};
+    arguments.insert(arguments.end(), r.arguments.begin(), r.arguments.end());
+    const StatsRun run = run_stats(dir.path(), arguments);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.substr(run.out.find("freq_hz")), r.out);
+  }
+}
+
 TEST(TableCommand, RefusesWhatTheDataCannotGive) {
   struct Row {
     std::vector<std::string> arguments;
@@ -192,19 +218,29 @@ TEST(TableCommand, RefusesWhatTheDataCannotGive) {
        2,
        "tellmar-stats: --stats: unknown statistic \"foo\" (known: mean, gmean, median, p1 to p99, "
        "min, max, ntl)\n"},
-      {{"table", "--ntl", "95/50", "a.txt", "b.txt"},
+      {{"table", "--ntl", "0.95/1e-320", "a.txt", "b.txt"},
        2,
-       "tellmar-stats: --ntl: bad tolerance level \"95/50\": expected P/C, two fractions between 0 "
-       "and 1, as in 0.95/0.50\n"},
+       "tellmar-stats: --ntl: bad tolerance level \"0.95/1e-320\": expected P/C with P from 0.5 "
+       "to below 1 and C from 0.01 to below 1, each with at most 6 digits as a percentage, "
+       "written 0.95/0.50, 95/50 or P95/50\n"},
       {{"table", "--format", "xml", "a.txt", "b.txt"},
        2,
        "tellmar-stats: --format: xml not in {plain,csv,tellmar}\n"},
       {{"table", "--stats", "mean,max", "--format", "tellmar", "a.txt", "b.txt"},
        2,
        "tellmar-stats: --format tellmar writes one statistic, and --stats names 2\n"},
+      {{"table", "--digits", "3", "--format", "tellmar", "a.txt"},
+       2,
+       "tellmar-stats: --digits is for --format plain and csv; --format tellmar writes 4 digits\n"},
+      {{"table", "--digits", "0", "a.txt"},
+       2,
+       "tellmar-stats: --digits: Value 0 not in range 1 to 17\n"},
+      {{"table", "--digits", "18", "a.txt"},
+       2,
+       "tellmar-stats: --digits: Value 18 not in range 1 to 17\n"},
       {{"table", "-o", "no/such/folder/t.txt", "a.txt", "b.txt"},
        2,
-       "tellmar-stats: cannot write no/such/folder/t.txt\n"},
+       "tellmar-stats: cannot write no/such/folder/t.txt: No such file or directory\n"},
       {{"table", "--stats", "mean,ntl", "a.txt"},
        1,
        "tellmar-stats: ntl95_50 needs at least 2 files, and there is 1 file\n"},
@@ -220,12 +256,15 @@ TEST(TableCommand, RefusesWhatTheDataCannotGive) {
        1,
        "tellmar-stats: the files disagree: Frequency synchronization error at point 1: a.txt:1 "
        "has 10 Hz, shifted.txt:1 has 10.5 Hz\n"
-       "tellmar-stats: shifted.txt: all frequencies shifted by 0.5 Hz from a.txt\n"},
+       "tellmar-stats: shifted.txt: all frequencies shifted by 0.5 Hz from a.txt; re-export on "
+       "the same frequencies or use tellmar-stats convert --onto a.txt\n"},
       {{"table", "a.txt", "longer.txt"},
        1,
        "tellmar-stats: the files disagree: Frequency synchronization error at point 3: a.txt has "
        "no point 3 (read as 0 Hz), longer.txt:3 has 30 Hz\n"
-       "tellmar-stats: longer.txt: 3 points where a.txt has 2\n"},
+       "tellmar-stats: longer.txt: 3 points where a.txt has 2; it goes on past a.txt's last "
+       "point, from 30 Hz (longer.txt:3); re-export on the same frequencies or use tellmar-stats "
+       "convert --onto a.txt\n"},
   };
   for (const Row& r : rows) {
     const TempDir dir;

@@ -261,6 +261,49 @@ TEST(EndToEnd, IgnoresStandardInput) {
   EXPECT_EQ(run.output, BANNER + CLOSING);
 }
 
+// A request for help or the version answers and touches nothing; any other argument is ignored
+// and the run is the run without arguments, byte for byte.
+TEST(EndToEnd, AnswersHelpAndVersionAndIgnoresOtherArguments) {
+  struct Row {
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> shown;  // in this order in the output; empty: the run's own text
+  };
+  const Row rows[] = {
+      {{"--help"},
+       0,
+       {"Usage: tellmar\n", "files.in", "file_check.txt", "average_psd.txt", "tellmar-stats check",
+        "man tellmar\n"}},
+      {{"-h"}, 0, {"Usage: tellmar\n"}},
+      {{"--version"}, 0, {"tellmar 1.0\nLicence: MIT\n"}},
+      {{"--version", "--help"}, 0, {"tellmar 1.0\n"}},  // the first one asked for
+      {{"help"}, 0, {}},
+      {{"-x", "files.in"}, 0, {}},
+      {{"--Help"}, 0, {}},
+  };
+  for (const Row& r : rows) {
+    const testing::TempDir dir;
+    dir.write("files.in", "");
+    dir.write("average_psd.txt", "earlier");
+    const testing::ProgramRun run = testing::run_program(dir.path(), "/dev/null", r.args);
+    EXPECT_EQ(run.status, r.status) << r.args.front();
+    if (r.shown.empty()) {
+      EXPECT_EQ(run.output, BANNER + CLOSING) << r.args.front();
+      EXPECT_EQ(dir.read("average_psd.txt"), "") << r.args.front();
+      EXPECT_TRUE(dir.has("file_check.txt")) << r.args.front();
+      continue;
+    }
+    EXPECT_EQ(run.output.rfind(r.shown.front(), 0), 0U) << run.output;
+    std::size_t at = 0;
+    for (const std::string& part : r.shown) {
+      at = run.output.find(part, at);
+      EXPECT_NE(at, std::string::npos) << part << " in " << run.output;
+    }
+    EXPECT_EQ(dir.read("average_psd.txt"), "earlier") << r.args.front();
+    EXPECT_FALSE(dir.has("file_check.txt")) << r.args.front();
+  }
+}
+
 // Closed standard descriptors would be taken by the list and the report, and the console text
 // would go into the report.
 TEST(EndToEnd, KeepsConsoleTextOutOfFilesTakingClosedStreams) {

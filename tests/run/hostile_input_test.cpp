@@ -2,6 +2,7 @@
 // its fixed memory: huge lists, binary files, devices, names that are not plain ASCII.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -114,12 +115,21 @@ TEST(HostileInput, EndsCleanlyWithinTheFixedMemory) {
        "",
        HEADER + "   zeros.txt         0.000       1  \r\n",
        "           10            1 \r\n"},
-      {"devices as PSD files",
+      // Only a regular file is a PSD file: a device would give endless bytes or none.
+      {"a device as a PSD file",
        true,
-       {{"files.in", "/dev/zero /dev/null"}},
-       0,
+       {{"files.in", "/dev/zero"}},
+       1,
+       " Failed to open file: /dev/zero \n",
        "",
-       HEADER + "   /dev/zero        -1.#IO       0  \r\n   /dev/null        -1.#IO       0  \r\n",
+       ""},
+      // A FIFO with no writer would hold the open for ever.
+      {"a FIFO as a PSD file",
+       true,
+       {{"files.in", "fifo"}, {"fifo", "<fifo>"}},
+       1,
+       " Failed to open file: fifo \n",
+       "",
        ""},
       {"a folder as a PSD file",
        false,
@@ -144,7 +154,9 @@ TEST(HostileInput, EndsCleanlyWithinTheFixedMemory) {
     const testing::TempDir dir;
     std::filesystem::create_directory(dir.path() / "folder");
     for (const auto& [name, content] : r.files) {
-      if (content == "<sparse terabyte>") {
+      if (content == "<fifo>") {
+        mkfifo((dir.path() / name).c_str(), 0600);
+      } else if (content == "<sparse terabyte>") {
         dir.write(name, "");
         std::filesystem::resize_file(dir.path() / name, std::uintmax_t{1} << 40);
       } else {

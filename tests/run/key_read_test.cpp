@@ -17,6 +17,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/program_run.h"
 #include "support/temp_dir.h"
@@ -75,6 +76,30 @@ class OnTerminal : public ::testing::Test {
       return;
     }
     close(program_side);
+  }
+
+  // The program with `args` on the terminal, in the test's folder.
+  void start_with(const std::vector<std::string>& args) {
+    ASSERT_NO_FATAL_FAILURE(fork_on_terminal());
+    if (child == 0) {
+      if (chdir(dir.path().c_str()) != 0) _exit(126);
+      testing::exec_program(args);
+    }
+  }
+
+  // The exit status once the program has ended by itself within `limit`; -1 when it is still
+  // running then (waiting for a key, say).
+  int ends_within(std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) != child) {
+      if (std::chrono::steady_clock::now() > deadline) return -1;
+      read_some(20);
+    }
+    child = -1;
+    while (read_some(50)) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 
   // `ignored`: a signal the program starts with ignored, as under nohup.
@@ -422,6 +447,35 @@ TEST_F(OnTerminal, ReadsEnterAsCarriageReturnAsOnWindows) {
   press("\r");
   EXPECT_EQ(exit_status(), 13);
   EXPECT_EQ(input_modes(), initial.c_iflag);
+}
+
+// At a terminal, where a run would wait for a key, a request for help only answers: results of
+// an earlier run stay byte for byte, nothing new appears, and no key is awaited.
+TEST_F(OnTerminal, HelpAndVersionTouchNoFileAndWaitForNoKey) {
+  struct Row {
+    std::vector<std::string> args;
+    const char* shows;
+  };
+  const Row rows[] = {
+      {{"--help"}, "Usage: tellmar"},
+      {{"-h"}, "Usage: tellmar"},
+      {{"--version"}, "tellmar 1.0"},
+      {{"anything", "--help"}, "Usage: tellmar"},  // other arguments are ignored, not this one
+  };
+  for (const Row& r : rows) {
+    dir.write("files.in", "a.txt\n");
+    dir.write("a.txt", "10 1\n20 2\n");
+    dir.write("file_check.txt", "an earlier report\r\n");
+    dir.write("average_psd.txt", "an earlier average\r\n");
+    start_with(r.args);
+    EXPECT_EQ(ends_within(std::chrono::seconds(10)), 0) << r.args.back() << ": " << seen;
+    EXPECT_NE(visible(seen).find(r.shows), std::string::npos) << seen;
+    EXPECT_EQ(visible(seen).find(FIRST_PROMPT), std::string::npos) << seen;
+    EXPECT_EQ(dir.read("file_check.txt"), "an earlier report\r\n") << r.args.back();
+    EXPECT_EQ(dir.read("average_psd.txt"), "an earlier average\r\n") << r.args.back();
+    EXPECT_EQ(local_modes(), initial.c_lflag);
+    close_terminal();
+  }
 }
 
 }  // namespace

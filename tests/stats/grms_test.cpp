@@ -55,6 +55,39 @@ TEST(ComputeGrms, WholeCurve) {
   }
 }
 
+// Curves whose areas no double holds, or whose products underflow: roots within 1e-12 of the
+// exact ones (square roots of the exact areas of the stored doubles, by Python's decimal at 40
+// digits).
+TEST(ComputeGrms, ExtremeLevelsKeepTheirDigits) {
+  struct Row {
+    Curve curve;
+    Integration method;
+    std::vector<double> edges;
+    double grms;
+  };
+  const Row rows[] = {
+      // clang-format off
+      {{{20, 2000}, {1e305, 1e305}},   Integration::loglog, {},          1.407124727947028823e154},
+      {{{20, 2000}, {1e305, 1e305}},   Integration::trapz,  {},          1.407124727947028823e154},
+      {{{20, 2000}, {1e-320, 1e-320}}, Integration::loglog, {},          4.449694323233577300e-159},
+      {{{20, 2000}, {1e-320, 1e-320}}, Integration::trapz,  {},          4.449694323233577300e-159},
+      {{{100, 1000}, {1e300, 1e299}},  Integration::loglog, {},          1.517427129385146408e151},
+      {{{1, 3}, {1e308, 1e308}},       Integration::trapz,  {},          1.414213562373095056e154},
+      // a band edge splits a segment of the log-domain curve: each half by hand, 1e305 x 990
+      {{{20, 2000}, {1e305, 1e305}},   Integration::loglog, {20, 1010, 2000}, 1.407124727947028823e154},
+      // clang-format on
+  };
+  for (const Row& r : rows) {
+    const Grms result = grms_of(r.curve, r.edges, r.method);
+    EXPECT_NEAR(result.total / r.grms, 1.0, 1e-12) << r.grms;
+    for (const double band : result.bands) {
+      EXPECT_NEAR(band / (r.grms / std::sqrt(2.0)), 1.0, 1e-12) << r.grms;
+    }
+  }
+  // A trapz area below zero has no root.
+  EXPECT_TRUE(std::isnan(grms_of({{10, 20}, {-1, -1}}, {}, Integration::trapz).total));
+}
+
 // A slope a hair off -1: the area is ln 10 (1 + 1.15e-12) = 2.302585093 to ten digits, where the
 // textbook (G2 f2 - G1 f1) / (s + 1) keeps only about five.
 TEST(ComputeGrms, PowerLawNearMinusOneKeepsItsDigits) {
@@ -121,7 +154,8 @@ TEST(ParseBandEdges, RisingFrequencies) {
   const Row rows[] = {
       // clang-format off
       {"100,316.227766,1000", {100, 316.227766, 1000}},
-      {"0,1e3",               {0, 1000}},
+      {"1e-3,1e3",            {0.001, 1000}},
+      {"20, 100,  1000",      {20, 100, 1000}},  // spaces after commas
       // clang-format on
   };
   for (const Row& r : rows) EXPECT_EQ(parse_band_edges(r.text), r.edges) << r.text;
@@ -135,11 +169,13 @@ TEST(ParseBandEdges, RisingFrequencies) {
       {"100",      "a band needs two edges"},
       {"100,100",  "edges that do not rise"},
       {"1000,100", "edges that do not rise"},
-      {"-1,10",    "a negative frequency"},
+      {"-1,10",    "a frequency that is not positive"},
+      {"0,10",     "a frequency that is not positive"},
       {"100,,200", "not a number"},
       {"100,200,", "not a number"},
       {"100;200",  "not a number"},
-      {"100, 200", "not a number"},
+      {"100 ,200", "not a number"},
+      {" 100,200", "not a number"},
       {"10,inf",   "not a number"},
       {"10,1e400", "not a number"},
       // clang-format on

@@ -102,6 +102,11 @@ TEST(ParseToleranceLevel, TwoFractionsBetweenZeroAndOne) {
       {"0.99/0.90", 0.99,  0.90, "ntl99_90"},
       {"0.99/0.9",  0.99,  0.90, "ntl99_90"},
       {".975/.9",   0.975, 0.90, "ntl97.5_90"},
+      {"95/50",     0.95,  0.50, "ntl95_50"},     // percentages
+      {"P95/50",    0.95,  0.50, "ntl95_50"},
+      {"p99/90",    0.99,  0.90, "ntl99_90"},
+      {"P97.5/90",  0.975, 0.90, "ntl97.5_90"},
+      {"0.5/0.01",  0.5,   0.01, "ntl50_1"},       // the lowest levels taken
       // clang-format on
   };
   for (const Row& r : rows) {
@@ -111,15 +116,37 @@ TEST(ParseToleranceLevel, TwoFractionsBetweenZeroAndOne) {
     EXPECT_EQ(tolerance_limit_name(level), r.name) << r.text;
   }
   EXPECT_EQ(tolerance_limit_name({}), "ntl95_50");
-  for (const char* bad : {"", "95/50", "0.95", "0.95/", "/0.5", "1/0.5", "0/0.5", "0.95/0.50x",
-                          "nan/0.5", "0.95/0.5/0.1", " 0.95/0.5", "-0.5/0.5"}) {
+  for (const char* bad : {"",
+                          "0.95",
+                          "0.95/",
+                          "/0.5",
+                          "1/0.5",
+                          "0/0.5",
+                          "0.95/0.50x",
+                          "nan/0.5",
+                          "0.95/0.5/0.1",
+                          " 0.95/0.5",
+                          "-0.5/0.5",
+                          "0.49/0.5",  // P below a half
+                          "0.95/1e-300",
+                          "0.95/1e-320",  // C far below 0.01: Boost's search fails there
+                          "0.95/0.009",
+                          "100/50",
+                          "0.95/50",        // mixed forms
+                          "0.9999999/0.5",  // "ntl100_50" would not show the level
+                          "0.95000001/0.5",
+                          "1e999/0.5",
+                          "inf/0.5",
+                          "P/",
+                          "P95"}) {
     try {
       (void)parse_tolerance_level(bad);
       ADD_FAILURE() << bad << " was taken";
     } catch (const std::invalid_argument& error) {
       EXPECT_EQ(std::string(error.what()),
                 "bad tolerance level \"" + std::string(bad) +
-                    "\": expected P/C, two fractions between 0 and 1, as in 0.95/0.50");
+                    "\": expected P/C with P from 0.5 to below 1 and C from 0.01 to below 1, each "
+                    "with at most 6 digits as a percentage, written 0.95/0.50, 95/50 or P95/50");
     }
   }
 }

@@ -31,18 +31,21 @@ void read_as_native_text(std::string& text) {
   }
 }
 
-void exec_program() {
+void exec_program(const std::vector<std::string>& args) {
   const std::string program = program_path();
-  if (through_runner()) {
-    const char* const runner = std::getenv("TELLMAR_EXE_RUNNER");
-    execlp(runner, runner, program.c_str(), static_cast<char*>(nullptr));
-  } else {
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-  }
+  std::vector<std::string> words;
+  if (through_runner()) words.emplace_back(std::getenv("TELLMAR_EXE_RUNNER"));
+  words.push_back(program);
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  execvp(argv[0], argv.data());
   _exit(127);
 }
 
-ProgramRun run_program(const std::filesystem::path& dir, const std::string& input) {
+ProgramRun run_program(const std::filesystem::path& dir, const std::string& input,
+                       const std::vector<std::string>& args) {
   std::array<int, 2> pipe_ends{};
   if (pipe(pipe_ends.data()) != 0) throw std::runtime_error("pipe failed");
   const pid_t child = fork();
@@ -54,7 +57,7 @@ ProgramRun run_program(const std::filesystem::path& dir, const std::string& inpu
     dup2(in, STDIN_FILENO);
     dup2(pipe_ends[1], STDOUT_FILENO);
     close(pipe_ends[0]);
-    exec_program();
+    exec_program(args);
   }
   close(pipe_ends[1]);
   ProgramRun run{-1, {}, 0};

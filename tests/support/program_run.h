@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace tellmar::testing {
 
@@ -17,8 +18,9 @@ bool through_runner();
 /// that one expected text serves both; otherwise leaves `text` alone.
 void read_as_native_text(std::string& text);
 
-/// Replaces the calling (child) process with the program, through the runner when one is set.
-[[noreturn]] void exec_program();
+/// Replaces the calling (child) process with the program, through the runner when one is set,
+/// giving it `args`.
+[[noreturn]] void exec_program(const std::vector<std::string>& args = {});
 
 struct ProgramRun {
   int status;          // exit status, or 128 + signal number
@@ -30,7 +32,8 @@ struct ProgramRun {
 /// controlling terminal, standard input from `input`. A program still running after a minute is
 /// killed (status 137), so that a test of an endless input fails instead of hanging.
 /// Under a runner, the console's CR LF line breaks read as LF.
-ProgramRun run_program(const std::filesystem::path& dir, const std::string& input = "/dev/null");
+ProgramRun run_program(const std::filesystem::path& dir, const std::string& input = "/dev/null",
+                       const std::vector<std::string>& args = {});
 
 /// Runs the program in `dir` without a console and with the standard descriptors `closed` (of 0,
 /// 1 and 2) closed, as `tellmar <&- >&-` does; returns its exit status.

@@ -1,6 +1,7 @@
 #include "support/stats_run.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,16 +24,40 @@ std::string stats_path() {
 
 StatsRun run_stats(const std::filesystem::path& dir, const std::vector<std::string>& args,
                    const std::string& input, bool exact_output) {
-  // Standard input comes from a file already written: a pipe could raise SIGPIPE here, and the
-  // tests must not change how this process handles signals, since the programs inherit it.
-  std::string input_path = (std::filesystem::temp_directory_path() / "tellmar-in-XXXXXX").string();
-  const int input_file = mkstemp(input_path.data());
-  if (input_file < 0) throw std::runtime_error("mkstemp failed");
-  if (write(input_file, input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
-    throw std::runtime_error("write failed");
+  StatsStart start;
+  start.input = input;
+  StatsRun run = run_stats_with(dir, args, start);
+  if (!exact_output) read_as_native_text(run.out);
+  return run;
+}
+
+StatsRun run_stats_with(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                        const StatsStart& start) {
+  const std::string& input = start.input;
+  int input_file = -1;
+  if (start.input_pipe) {
+    // The whole input fits the pipe's buffer, so it is written before the program starts and
+    // this process never meets a closed pipe.
+    std::array<int, 2> in_pipe{};
+    if (input.size() > 4096 || pipe(in_pipe.data()) != 0) throw std::runtime_error("pipe failed");
+    if (write(in_pipe[1], input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
+      throw std::runtime_error("write failed");
+    }
+    close(in_pipe[1]);
+    input_file = in_pipe[0];
+  } else {
+    // Standard input comes from a file already written: a pipe could raise SIGPIPE here, and
+    // the tests must not change how this process handles signals, since the programs inherit it.
+    std::string input_path =
+        (std::filesystem::temp_directory_path() / "tellmar-in-XXXXXX").string();
+    input_file = mkstemp(input_path.data());
+    if (input_file < 0) throw std::runtime_error("mkstemp failed");
+    if (write(input_file, input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
+      throw std::runtime_error("write failed");
+    }
+    lseek(input_file, 0, SEEK_SET);
+    unlink(input_path.c_str());
   }
-  lseek(input_file, 0, SEEK_SET);
-  unlink(input_path.c_str());
   std::array<int, 2> out_pipe{};
   std::array<int, 2> err_pipe{};
   if (pipe(out_pipe.data()) != 0 || pipe(err_pipe.data()) != 0) {
@@ -54,6 +79,12 @@ StatsRun run_stats(const std::filesystem::path& dir, const std::vector<std::stri
   if (child == 0) {
     setsid();
     if (chdir(dir.c_str()) != 0) _exit(126);
+    if (start.user >= 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(start.user)) != 0 ||
+         setuid(static_cast<uid_t>(start.user)) != 0)) {
+      _exit(126);
+    }
+    alarm(start.seconds);  // survives the exec
     dup2(input_file, STDIN_FILENO);
     dup2(out_pipe[1], STDOUT_FILENO);
     dup2(err_pipe[1], STDERR_FILENO);
@@ -98,7 +129,6 @@ StatsRun run_stats(const std::filesystem::path& dir, const std::vector<std::stri
   }
   if (!ended) waitpid(child, &status, 0);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  if (!exact_output) read_as_native_text(run.out);
   read_as_native_text(run.err);
   return run;
 }

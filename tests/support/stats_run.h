@@ -19,4 +19,16 @@ struct StatsRun {
 StatsRun run_stats(const std::filesystem::path& dir, const std::vector<std::string>& args,
                    const std::string& input = "", bool exact_output = false);
 
+/// How `run_stats_with` starts the program, beyond `run_stats`.
+struct StatsStart {
+  std::string input;        // standard input
+  bool input_pipe = false;  // from a pipe (an anonymous one, as `cmd |` gives), not a file
+  int user = -1;            // a user id to run as (the test runs as root), -1: this one
+  unsigned seconds = 30;    // then SIGALRM ends it (status 142): a test of a wait fails, not hangs
+};
+
+/// `run_stats` with the start described by `start`.
+StatsRun run_stats_with(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                        const StatsStart& start);
+
 }  // namespace tellmar::testing

@@ -1,0 +1,27 @@
+#pragma once
+
+// Number options of tellmar-stats: the text must be one finite number within the option's
+// limits, or the option is refused naming the limits in words.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace CLI {
+class Validator;
+}
+
+namespace tellmar {
+
+/// The number that all of `text` is, when it is a finite one: "0.05" -> 0.05, "1e-320" -> the
+/// subnormal; "nan", "inf", "1e999", "", " 1", "1x" -> none.
+[[nodiscard]] std::optional<double> finite_number(std::string_view text);
+
+/// A CLI11 check: a finite number from `low` to `high` (both included). On refusal:
+/// "\"nan\" is not LIMITS", with `limits` in words ("a number of Hz, 0 or more").
+[[nodiscard]] CLI::Validator number_within(double low, double high, std::string limits);
+
+/// A CLI11 check for a name: refuses the empty one, which would mean "not given".
+[[nodiscard]] CLI::Validator non_empty_name();
+
+}  // namespace tellmar

@@ -2,11 +2,13 @@
 // files (or the one file), with its breakpoints, its rms and what the shaker must do.
 
 #include <CLI/CLI.hpp>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -16,6 +18,7 @@
 #include "cli/campaign.h"
 #include "cli/commands.h"
 #include "cli/failure.h"
+#include "cli/number_options.h"
 #include "cli/output.h"
 #include "cli/statistics_options.h"
 #include "spec/specification.h"
@@ -69,35 +72,11 @@ PointRange parse_points(std::string_view text) {
   return {first, last};
 }
 
-// A finite number within [low, high]; a value too small for a normal double reads as itself.
-double parse_number(std::string_view text, const char* option, double low, double high,
-                    const char* unit) {
-  double value = 0.0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  bool read = end == text.data() + text.size() && !text.empty();
-  if (error == std::errc::result_out_of_range && read) {
-    const std::string copy(text);
-    value = std::strtod(copy.c_str(), nullptr);  // an underflow keeps its (subnormal) value
-    read = std::fabs(value) < 1.0;
-  } else if (error != std::errc{}) {
-    read = false;
-  }
-  if (!read || !std::isfinite(value) || value < low || value > high) {
-    throw std::invalid_argument(std::string(option) + " takes a number from " + human(low) +
-                                " to " + human(high) + " " + unit + ", not \"" + std::string(text) +
-                                "\"");
-  }
-  return value;
-}
-
-double parse_max_slope(std::string_view text) {
-  return parse_number(text, "--max-slope", 0.0, MAX_SLOPE_LIMIT, "dB/octave");
-}
-double parse_min_spacing(std::string_view text) {
-  return parse_number(text, "--min-spacing", 0.0, MAX_SPACING, "octaves");
-}
-double parse_margin(std::string_view text) {
-  return parse_number(text, "--margin", 0.0, MAX_MARGIN, "dB");
+// The value of a number option that its check has passed.
+double checked_number(const std::string& text) {
+  const auto value = finite_number(text);
+  assert(value);  // number_within refused every other text
+  return *value;
 }
 
 struct FrequencyRange {
@@ -108,22 +87,14 @@ struct FrequencyRange {
 // "20:2000": two positive finite frequencies, rising.
 FrequencyRange parse_range(std::string_view text) {
   const auto colon = text.find(':');
-  const auto refuse = [&] {
-    throw std::invalid_argument(
-        "--range takes F1:F2, two positive frequencies in Hz with F1 < F2, "
-        "not \"" +
-        std::string(text) + "\"");
-  };
-  if (colon == std::string_view::npos) refuse();
-  FrequencyRange range{};
-  try {
-    range.low = parse_number(text.substr(0, colon), "--range", 0.0, 1e300, "Hz");
-    range.high = parse_number(text.substr(colon + 1), "--range", 0.0, 1e300, "Hz");
-  } catch (const std::invalid_argument&) {
-    refuse();
+  const auto low = finite_number(text.substr(0, colon));
+  const auto high =
+      colon == std::string_view::npos ? std::nullopt : finite_number(text.substr(colon + 1));
+  if (!low || !high || !(*low > 0.0 && *low < *high)) {
+    throw std::invalid_argument("\"" + std::string(text) +
+                                "\" is not F1:F2, two positive frequencies in Hz with F1 < F2");
   }
-  if (!(range.low > 0.0 && range.low < range.high)) refuse();
-  return range;
+  return {*low, *high};
 }
 
 // A CLI11 check from a parser that throws std::invalid_argument.
@@ -294,11 +265,11 @@ void run_spec(const SpecOptions& options) {
                            options.points + " asks for " +
                            std::to_string(points.last - points.first + 1));
   }
-  const double margin_db = parse_margin(options.margin);
+  const double margin_db = checked_number(options.margin);
   const double margin = std::pow(10.0, margin_db / 10.0);
   SpecConstraints constraints;
-  if (!options.max_slope.empty()) constraints.max_slope = parse_max_slope(options.max_slope);
-  constraints.min_spacing = parse_min_spacing(options.min_spacing);
+  if (!options.max_slope.empty()) constraints.max_slope = checked_number(options.max_slope);
+  constraints.min_spacing = checked_number(options.min_spacing);
 
   const Campaign campaign = read_campaign(options.inputs, false);
   require_loaded(campaign);
@@ -475,15 +446,15 @@ void add_spec_command(CLI::App& app) {
   spec->add_option("--max-slope", options->max_slope,
                    "Slopes within +-DB dB/octave (default no limit)")
       ->type_name("DB")
-      ->check(refusal(parse_max_slope));
+      ->check(number_within(0.0, MAX_SLOPE_LIMIT, "a number of dB/octave from 0 to 1000"));
   spec->add_option("--min-spacing", options->min_spacing,
                    "Breakpoints at least OCT octaves apart (default 0)")
       ->type_name("OCT")
-      ->check(refusal(parse_min_spacing));
+      ->check(number_within(0.0, MAX_SPACING, "a number of octaves from 0 to 100"));
   spec->add_option("--margin", options->margin,
                    "Add DB decibels to every level of the output (default 0)")
       ->type_name("DB")
-      ->check(refusal(parse_margin));
+      ->check(number_within(0.0, MAX_MARGIN, "a number of dB from 0 to 60"));
   spec->add_option("--format", options->format,
                    "plain: breakpoints under # comments (default); csv; tellmar: the breakpoints "
                    "as a PSD file; lines: the specification at the target's frequencies")

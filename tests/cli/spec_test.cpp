@@ -242,7 +242,8 @@ TEST(SpecCommand, Refusals) {
        1,
        "tellmar-stats: the files disagree: Frequency synchronization error at point 1: a.txt:1 "
        "has 10 Hz, shifted.txt:1 has 10.5 Hz\n"
-       "tellmar-stats: shifted.txt: all frequencies shifted by 0.5 Hz from a.txt\n"},
+       "tellmar-stats: shifted.txt: all frequencies shifted by 0.5 Hz from a.txt; re-export on "
+       "the same frequencies or use tellmar-stats convert --onto a.txt\n"},
       {{"spec", "--points", "2..4", "--format", "tellmar", "a.txt"},
        2,
        "tellmar-stats: --format tellmar writes one specification, and --points 2..4 asks for "
@@ -258,7 +259,7 @@ TEST(SpecCommand, Refusals) {
        "tellmar-stats: --format: svg not in {plain,csv,tellmar,lines}\n"},
       {{"spec", "-o", "no/such/folder/s.txt", "a.txt"},
        2,
-       "tellmar-stats: cannot write no/such/folder/s.txt\n"},
+       "tellmar-stats: cannot write no/such/folder/s.txt: No such file or directory\n"},
   };
   for (const Row& r : rows) {
     const TempDir dir;
@@ -345,7 +346,7 @@ TEST(SpecCommand, OutputPathsRefused) {
     const char* output;
     int status;
   };
-  const Row rows[] = {{".", 2}, {"adir", 2}, {"", 0}};
+  const Row rows[] = {{".", 2}, {"adir", 2}, {"", 2}, {"a.txt", 2}, {"new.txt", 0}};
   for (const Row& r : rows) {
     const TempDir dir;
     dir.write("a.txt", "10 1\n20 2\n40 1\n");

@@ -119,7 +119,7 @@ double segment_area(double u0, double y0, double length, double y1) {
   return x == 0.0 ? a * length : a * length * (std::expm1(x) / x);
 }
 
-// The upper convex hull of `points` (rising u), appended to `hull`.
+// The upper convex hull of `points` (rising u), into `hull`.
 void upper_hull(std::span<const Point> points, std::vector<Point>& hull) {
   hull.clear();
   for (const Point& p : points) {
@@ -219,7 +219,7 @@ class LevelProblem {
   }
 
   // Lowers each level in turn as far as the rows of its two segments allow, the others fixed:
-  // the barrier's answer lies a gap's width inside, this one touches T where the optimum does.
+  // an interior point lies a gap's width inside, this one touches T where the optimum does.
   // Requires `levels` from the last `solve`.
   void tighten(std::vector<double>& y) const {
     for (std::size_t i = 0; i < y.size(); ++i) {
@@ -680,7 +680,7 @@ double polish(const Target& target, LevelProblem& problem, std::vector<double>& 
 }
 
 // One breakpoint moved anywhere: each inner breakpoint in turn is taken out and the best
-// candidate put in (or, with fewer than `most`, a candidate added), the levels solved exactly
+// candidate put in (or, with fewer than `most`, a candidate added), the levels solved to 1e-6
 // for each; the best gain is polished and the search runs again, until no exchange gains (at
 // most `most` rounds: each round costs a level solve per breakpoint and candidate).
 double exchange(const Target& target, LevelProblem& problem, std::vector<double>& path,

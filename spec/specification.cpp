@@ -802,7 +802,7 @@ Specification find_specification(std::span<const double> frequency, std::span<co
     path = shortest_path(target, knots, hops, max_slope, spacing);
     LevelProblem problem(target, max_slope);
     const double area = polish(target, problem, path, knots, spacing, levels);
-    (void)exchange(target, problem, path, knots, static_cast<std::size_t>(hops + 1), spacing,
+    (void)exchange(target, problem, path, knots, static_cast<std::size_t>(hops) + 1, spacing,
                    levels, area);
     (void)problem.solve(path, levels);  // the rows of this path, for tighten
     problem.tighten(levels);

@@ -14,6 +14,8 @@ namespace tellmar {
 namespace {
 
 // 10 log10(2): dB per octave of a unit slope on log-log axes (G proportional to f).
+// Targets with at most this many points in the range get a second start (2000 points: one).
+constexpr std::size_t SECOND_START = 400;
 const double DB_PER_OCTAVE_PER_SLOPE = 10.0 * std::log10(2.0);
 
 struct Point {
@@ -512,11 +514,16 @@ class LevelProblem {
 };
 
 // Candidate breakpoints: the target's points, each segment divided so that there are about
-// CANDIDATES in all; with more points than that, CANDIDATES evenly on the log axis.
-std::vector<double> candidates(const Target& target) {
+// CANDIDATES in all; with more points than that, the highest point of each of CANDIDATES
+// cells; `even`: CANDIDATES evenly on the log axis.
+std::vector<double> candidates(const Target& target, bool even) {
   std::vector<double> knots;
   const std::size_t segments = target.points.size() - 1;
-  if (segments * 2 <= static_cast<std::size_t>(CANDIDATES)) {
+  if (even) {
+    for (int c = 0; c < CANDIDATES; ++c) {
+      knots.push_back(target.span * static_cast<double>(c) / static_cast<double>(CANDIDATES));
+    }
+  } else if (segments * 2 <= static_cast<std::size_t>(CANDIDATES)) {
     const std::size_t parts = std::max<std::size_t>(1, CANDIDATES / segments);
     for (std::size_t j = 0; j < segments; ++j) {
       const double from = target.points[j].u;
@@ -528,8 +535,17 @@ std::vector<double> candidates(const Target& target) {
       }
     }
   } else {
+    // CANDIDATES cells even on the log axis, each giving its highest target point: a
+    // breakpoint that sits on a narrow peak's tip is then a candidate itself.
+    knots.push_back(0.0);
+    std::size_t j = 1;
     for (int c = 0; c < CANDIDATES; ++c) {
-      knots.push_back(target.span * static_cast<double>(c) / static_cast<double>(CANDIDATES));
+      const double end = target.span * static_cast<double>(c + 1) / static_cast<double>(CANDIDATES);
+      std::size_t top = j;
+      for (; j + 1 < target.points.size() && target.points[j].u < end; ++j) {
+        if (target.points[j].v > target.points[top].v) top = j;
+      }
+      if (top < j) knots.push_back(target.points[top].u);
     }
   }
   knots.push_back(target.span);
@@ -627,8 +643,10 @@ double polish(const Target& target, LevelProblem& problem, std::vector<double>& 
   // find (N = 12 on a 2000-point target: from 2100 level solves to 1300).
   std::vector<char> moved(path.size(), 1);
   std::vector<char> moving(path.size(), 0);
-  for (int sweep = 0; sweep < 12; ++sweep) {
+  std::vector<double> start;
+  for (int sweep = 0; sweep < 40; ++sweep) {
     const double before = area;
+    start = path;
     std::fill(moving.begin(), moving.end(), 0);
     for (std::size_t i = 1; i + 1 < path.size(); ++i) {
       if (moved[i - 1] == 0 && moved[i] == 0 && moved[i + 1] == 0) continue;
@@ -643,9 +661,27 @@ double polish(const Target& target, LevelProblem& problem, std::vector<double>& 
         trial[i] = u;
         return problem.solve(trial, scratch, 1e-10);
       };
+      // The area along one breakpoint has narrow valleys where a line meets a peak: a coarse
+      // look first, then Brent's method in the best place's neighbourhood.
+      constexpr int LOOKS = 8;
+      const double look = (high - low) / LOOKS;
+      double best_u = path[i];
+      double best_value = area;
+      for (int l = 0; l <= LOOKS; ++l) {
+        const double there = low + look * l;
+        const double v = value(there);
+        if (v < best_value) {
+          best_value = v;
+          best_u = there;
+        }
+      }
       std::uintmax_t iterations = 60;
-      const auto [u, value_there] =
-          boost::math::tools::brent_find_minima(value, low, high, 22, iterations);
+      auto [u, value_there] = boost::math::tools::brent_find_minima(
+          value, std::max(low, best_u - look), std::min(high, best_u + look), 22, iterations);
+      if (best_value < value_there) {
+        u = best_u;
+        value_there = best_value;
+      }
       if (value_there < area) {
         moving[i] = std::fabs(u - path[i]) > 1e-9 ? 1 : 0;
         path[i] = u;
@@ -654,6 +690,28 @@ double polish(const Target& target, LevelProblem& problem, std::vector<double>& 
     }
     moved.swap(moving);
     if (!(area < before * (1.0 - 1e-9))) break;
+    // Breakpoints that must move together (a peak's top and its flank) crawl along a valley
+    // one sweep at a time; a step along the whole sweep's move, up to four times as far, takes
+    // them there at once (Hooke and Jeeves' pattern move).
+    double reach = 4.0;
+    for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+      const double closing = (path[i] - start[i]) - (path[i + 1] - start[i + 1]);
+      if (closing > 0.0) reach = std::min(reach, (path[i + 1] - path[i] - spacing) / closing);
+    }
+    if (reach > 1e-3) {
+      auto along = [&](double t) {
+        for (std::size_t i = 0; i < path.size(); ++i) trial[i] = path[i] + t * (path[i] - start[i]);
+        return problem.solve(trial, scratch, 1e-10);
+      };
+      std::uintmax_t iterations = 40;
+      const auto [t, value_there] =
+          boost::math::tools::brent_find_minima(along, 0.0, reach, 16, iterations);
+      if (value_there < area) {
+        for (std::size_t i = 0; i < path.size(); ++i) path[i] += t * (path[i] - start[i]);
+        area = value_there;
+        std::fill(moved.begin(), moved.end(), 1);
+      }
+    }
   }
   // A breakpoint the minimiser left within its tolerance of a target point, where the area
   // has a kink, goes onto the point when that costs nothing.
@@ -692,9 +750,12 @@ double exchange(const Target& target, LevelProblem& problem, std::vector<double>
   const double reach = spacing * (1.0 - 1e-12);
   // Every candidate up to 60, every other one beyond: the polish finds the place between.
   const std::size_t stride = knots.size() > 60 ? 2 : 1;
+  // The best exchanges before their polish: a valley narrower than the candidates' spacing
+  // shows only once polished, so the best two are polished even when they gain nothing yet.
+  constexpr std::size_t KEPT = 2;
+  std::vector<std::pair<double, std::vector<double>>> best;
   for (std::size_t round = 0; round < most; ++round) {
-    double best = area * (1.0 - 1e-9);
-    std::vector<double> chosen;
+    best.clear();
     const std::size_t inner = path.size() - 2;
     for (std::size_t r = 0; r < inner + (path.size() < most ? 1 : 0); ++r) {
       base = path;
@@ -706,16 +767,28 @@ double exchange(const Target& target, LevelProblem& problem, std::vector<double>
         if (!(c - *(after - 1) >= reach && *after - c >= reach) || c == *(after - 1)) continue;
         trial = base;
         trial.insert(trial.begin() + (after - base.begin()), c);
+        if (trial == path) continue;
         const double value = problem.solve(trial, scratch, 1e-6);
-        if (value < best) {
-          best = value;
-          chosen = trial;
-        }
+        if (best.size() == KEPT && !(value < best.back().first)) continue;
+        if (best.size() == KEPT) best.pop_back();
+        best.emplace_back(value, trial);
+        std::sort(best.begin(), best.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
       }
     }
-    if (chosen.empty()) break;
-    path = std::move(chosen);
-    area = polish(target, problem, path, knots, spacing, levels);
+    bool gained = false;
+    for (auto& [value, candidate] : best) {
+      std::vector<double> candidate_levels;
+      const double polished = polish(target, problem, candidate, knots, spacing, candidate_levels);
+      if (polished < area * (1.0 - 1e-9)) {
+        path = std::move(candidate);
+        levels = std::move(candidate_levels);
+        area = polished;
+        gained = true;
+        break;
+      }
+    }
+    if (!gained) break;
   }
   return area;
 }
@@ -797,13 +870,26 @@ Specification find_specification(std::span<const double> frequency, std::span<co
     path = {0.0, target.span};
     levels = {0.0, 0.0};
   } else {
-    const std::vector<double> knots = candidates(target);
     const int hops = std::min(constraints.points, MAX_BREAKPOINTS) - 1;
-    path = shortest_path(target, knots, hops, max_slope, spacing);
     LevelProblem problem(target, max_slope);
-    const double area = polish(target, problem, path, knots, spacing, levels);
-    (void)exchange(target, problem, path, knots, static_cast<std::size_t>(hops) + 1, spacing,
-                   levels, area);
+    // A second start from candidates evenly spread, for targets up to SECOND_START points:
+    // the area over the frequencies has valleys that one start may miss (the examples' P95/50
+    // limit: 6.6104 grms from one start, 6.5960 from the other), and small targets afford it.
+    double best = std::numeric_limits<double>::infinity();
+    const bool second = target.points.size() <= SECOND_START;
+    for (const bool even : {false, true}) {
+      if (even && !second) break;
+      const std::vector<double> knots = candidates(target, even);
+      std::vector<double> tried = shortest_path(target, knots, hops, max_slope, spacing);
+      std::vector<double> tried_levels;
+      double area = polish(target, problem, tried, knots, spacing, tried_levels);
+      area = exchange(target, problem, tried, knots, static_cast<std::size_t>(hops) + 1, spacing,
+                      tried_levels, area);
+      if (area < best * (1.0 - 1e-9)) {  // ties keep the first start's answer
+        best = area;
+        path = std::move(tried);
+      }
+    }
     (void)problem.solve(path, levels);  // the rows of this path, for tighten
     problem.tighten(levels);
   }

@@ -29,7 +29,10 @@
 //     one-dimensional minimisation of step 1's area), sweep after sweep; then exchanges: each
 //     breakpoint taken out and put back at the best candidate anywhere (every other one beyond
 //     60 candidates), or one added while fewer than N are used, each exchange that gains
-//     polished again, until none gains (at most N rounds).
+//     polished again, until none gains (at most N rounds). Between sweeps, a step along the
+//     whole sweep's move carries breakpoints that must move together. Candidates past 240
+//     target points are each cell's highest point, so a peak's tip is one; targets of up to
+//     400 points get a second start from candidates evenly spread, the better answer kept.
 //
 // Why the answer is the optimum. For its frequencies the levels are the optimum to 1e-11: the
 // problem is convex, so the point that meets the optimality conditions is the global minimum,

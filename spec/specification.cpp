@@ -778,6 +778,9 @@ double exchange(const Target& target, LevelProblem& problem, std::vector<double>
     }
     bool gained = false;
     for (auto& [value, candidate] : best) {
+      // One that loses more than a thousandth before its polish is left: a valley between two
+      // candidates is not that much deeper (and each polish costs a sweep of solves).
+      if (!(value < area * (1.0 + 1e-3))) continue;
       std::vector<double> candidate_levels;
       const double polished = polish(target, problem, candidate, knots, spacing, candidate_levels);
       if (polished < area * (1.0 - 1e-9)) {

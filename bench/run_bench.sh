@@ -7,7 +7,8 @@
 #     do not);
 #   - instructions: one run under valgrind's callgrind (deterministic);
 #   - peak memory: the largest of three runs under /usr/bin/time.
-# When the build has tellmar-stats, each of its commands is measured on the full-capacity set too.
+# When the build has tellmar-stats, each of its commands is measured on the full-capacity set too,
+# and convert on 400 exports made from it (bench/make_exports.py).
 #
 #   bench/run_bench.sh [BUILD_DIR] [PAIRS]      BUILD_DIR defaults to build, PAIRS to 15
 #
@@ -106,5 +107,27 @@ if [ -x "$stats" ]; then
     echo "tellmar-stats spec --points $points: wall $spec_ms ms, $runs x tellmar's" \
       "$tellmar_ms ms (at most $limit: $(verdict "$runs" "$limit"))"
   done
+  cd "$top"
+
+  # convert: 400 exports of 2000 lines into the files tellmar reads, at most three times the
+  # instructions of tellmar on the converted files.
+  python3 "$top/bench/make_exports.py" "$work/400" "$work/exports"
+  cd "$work/exports"
+  echo "== tellmar-stats convert, 400 exports x 2000 lines (target: at most 3.0 x tellmar's" \
+    "instructions on the converted files)"
+  rm -rf "$work/converted"
+  status=0
+  "$stats" convert --outdir "$work/converted" ./* </dev/null >/dev/null 2>"$work/stats.err" ||
+    status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "tellmar-stats convert: exit status $status: $(head -n 1 "$work/stats.err")"
+  fi
+  ir=$(instructions "$stats" convert --outdir "$work/converted-again" ./*)  # into a new folder
+  kib=$(peak_kib "$stats" convert --force --outdir "$work/converted" ./*)
+  cd "$work/converted"
+  converted_ir=$(instructions "$build/tellmar")
+  ratio=$(awk -v a="$ir" -v b="$converted_ir" 'BEGIN { printf "%.2f", a / b }')
+  echo "tellmar-stats convert: instructions $(millions "$ir") ($ratio x tellmar's" \
+    "$(millions "$converted_ir"): $(verdict "$ratio" 3.0)), peak memory $(mib "$kib")"
   cd "$top"
 fi

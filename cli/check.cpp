@@ -104,11 +104,12 @@ bool starts_with_word(std::string_view text, const char* word) {
   return true;
 }
 
-enum class EndCause { none, byte_order_mark, decimal_comma, comma, not_a_number, header };
+enum class EndCause { none, byte_order_mark, utf16, decimal_comma, comma, not_a_number, header };
 
 // The likely cause of the data ending at `token`, on a line that reads `line`.
 EndCause cause_of_end(std::string_view token, std::string_view line, std::int32_t points) {
   if (token.substr(0, 3) == "\xef\xbb\xbf") return EndCause::byte_order_mark;
+  if (token.substr(0, 2) == "\xff\xfe" || token.substr(0, 2) == "\xfe\xff") return EndCause::utf16;
   const auto fields = fields_of(line);
   if (std::count_if(fields.begin(), fields.end(), is_decimal_comma_field) >= 2) {
     return EndCause::decimal_comma;
@@ -167,6 +168,9 @@ std::string data_end_line(const std::string& name, const CampaignFile& file, std
       break;
     case EndCause::byte_order_mark:
       text += " (a byte-order mark: save without a byte-order mark)";
+      break;
+    case EndCause::utf16:
+      text += " (a UTF-16 byte-order mark: the file is UTF-16 text; save it as UTF-8 or ASCII)";
       break;
     case EndCause::decimal_comma:
       text += " (a decimal comma: replace each decimal comma by a point)";

@@ -2,8 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
+#include <set>
 
 #include "cli/campaign.h"
 #include "cli/failure.h"
@@ -68,6 +67,7 @@ Landing prepare(const PendingResult& result, const std::vector<Landing>& landing
   };
   if (!find_target(result.target, landing.target, error)) give_up(error);
   const Target& target = landing.target;
+  if (target.folder) give_up(EISDIR);
   if (target.exists && !may_write(target.path, error)) give_up(error);
   if (target.exists && !target.regular) return landing;  // a device or a FIFO: in place
   std::FILE* const file =
@@ -123,13 +123,17 @@ void write_results(const std::vector<PendingResult>& results) {
 
 void refuse_inputs_as_outputs(const std::vector<std::string>& targets,
                               const std::vector<std::string>& inputs, std::string_view option) {
+  // Each file looked at once: a campaign of 400 inputs and 400 targets is 800 looks, not 160,000.
+  std::set<FileIdentity> read;
+  for (const std::string& input : inputs) {
+    FileIdentity identity;
+    if (input != "-" && identify(input, identity)) read.insert(identity);
+  }
   for (const std::string& target : targets) {
-    if (is_standard_output(target)) continue;
-    for (const std::string& input : inputs) {
-      std::error_code error;
-      if (input != "-" && std::filesystem::equivalent(target, input, error) && !error) {
-        fail(STATUS_USAGE, std::string(option) + shown(target) + " is one of the input files");
-      }
+    FileIdentity identity;
+    if (is_standard_output(target) || !identify(target, identity)) continue;
+    if (read.contains(identity)) {
+      fail(STATUS_USAGE, std::string(option) + shown(target) + " is one of the input files");
     }
   }
 }

@@ -3,6 +3,8 @@
 // What tellmar-stats needs of the system to read and write files safely: one header, one source
 // per platform (platform_posix.cpp, platform_windows.cpp).
 
+#include <compare>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -31,12 +33,25 @@ struct Target {
   std::string path;      // the file itself: symlinks followed to the end, the last may dangle
   bool exists = false;   // `path` exists
   bool regular = false;  // `path` is a regular file
+  bool folder = false;   // `path` is a folder, which no result can replace
   unsigned mode = 0;     // its permission bits, when it exists
 };
 
 /// Follows `target` to the file a write lands in. False with `error` on a symlink loop, a name
 /// too long, a folder that cannot be entered.
 [[nodiscard]] bool find_target(const std::string& target, Target& found, int& error);
+
+/// What makes a file itself, whatever its name: device and inode (volume and file index on
+/// Windows). Two paths with one identity are one file: a hard link, a symlink, another path.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+  friend auto operator<=>(const FileIdentity&, const FileIdentity&) = default;
+};
+
+/// The identity of the file `path` names (links followed); false when there is no such file.
+[[nodiscard]] bool identify(const std::string& path, FileIdentity& identity);
 
 /// Whether this user may write the existing file `path`, as the shell's `>` asks.
 [[nodiscard]] bool may_write(const std::string& path, int& error);

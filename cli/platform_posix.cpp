@@ -136,7 +136,8 @@ bool find_target(const std::string& target, Target& found, int& error) {
   // where it stands: stat follows /proc's links, which name no path to follow by hand.
   struct stat info {};
   if (stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    found = {target, true, false, static_cast<unsigned>(info.st_mode & 07777)};
+    found = {target, true, false, S_ISDIR(info.st_mode),
+             static_cast<unsigned>(info.st_mode & 07777)};
     return true;
   }
   std::string path = target;
@@ -146,11 +147,12 @@ bool find_target(const std::string& target, Target& found, int& error) {
         error = errno;
         return false;
       }
-      found = {path, false, false, 0};  // a new file, or the one a dangling link names
+      found = {path, false, false, false, 0};  // a new file, or the one a dangling link names
       return true;
     }
     if (!S_ISLNK(info.st_mode)) {
-      found = {path, true, S_ISREG(info.st_mode) != 0, static_cast<unsigned>(info.st_mode & 07777)};
+      found = {path, true, S_ISREG(info.st_mode) != 0, S_ISDIR(info.st_mode) != 0,
+               static_cast<unsigned>(info.st_mode & 07777)};
       return true;
     }
     if (hop == SYMLINK_HOPS) {
@@ -167,6 +169,13 @@ bool find_target(const std::string& target, Target& found, int& error) {
     // A relative link is relative to the folder it stands in.
     path = !link.empty() && link.front() == '/' ? link : folder_of(path) + "/" + link;
   }
+}
+
+bool identify(const std::string& path, FileIdentity& identity) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return false;
+  identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+  return true;
 }
 
 bool may_write(const std::string& path, int& error) {

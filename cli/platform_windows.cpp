@@ -85,11 +85,26 @@ bool find_target(const std::string& target, Target& found, int& error) {
       error = errno;
       return false;
     }
-    found = {target, false, false, 0};
+    found = {target, false, false, false, 0};
     return true;
   }
-  found = {target, true, (info.st_mode & _S_IFMT) == _S_IFREG,
+  found = {target, true, (info.st_mode & _S_IFMT) == _S_IFREG, (info.st_mode & _S_IFMT) == _S_IFDIR,
            static_cast<unsigned>(info.st_mode & 0777)};
+  return true;
+}
+
+bool identify(const std::string& path, FileIdentity& identity) {
+  const HANDLE file =
+      CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION information{};
+  const bool known = GetFileInformationByHandle(file, &information) != 0;
+  CloseHandle(file);
+  if (!known) return false;
+  identity = {
+      information.dwVolumeSerialNumber,
+      (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
   return true;
 }
 

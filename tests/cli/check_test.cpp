@@ -99,6 +99,20 @@ TEST(Check, TellsWhatTellmarWillDoAndWhy) {
        "a.txt:1:1: data ends at \"\xef\xbb\xbf"
        "10\" (a byte-order mark: save without a byte-order mark)\n"
        "tellmar would complete: 1 file, 0 points, but reads only 0 of 2 lines of a.txt\n"},
+      {"a UTF-16 file, called so and not a header",
+       {{"a.txt", std::string("\xff\xfe"
+                              "1\0"
+                              "0\0"
+                              " \0"
+                              "1\0"
+                              "\n\0",
+                              12)}},
+       {"a.txt"},
+       0,
+       "a.txt: 0 points\n"
+       "a.txt:1:1: data ends at \"\\xff\\xfe1\\x000\\x00\" (a UTF-16 byte-order mark: the file "
+       "is UTF-16 text; save it as UTF-8 or ASCII)\n"
+       "tellmar would complete: 1 file, 0 points, but reads only 0 of 2 lines of a.txt\n"},
       {"nan is no number",
        {{"a.txt", "10 1\n20 2\n30 NaN\n40 4\n"}},
        {"a.txt"},

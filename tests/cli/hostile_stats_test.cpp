@@ -199,6 +199,13 @@ TEST(StatsOutputTarget, WritesAsTheShellWouldNeverOverAnInput) {
        2,
        "tellmar-stats: cannot write ro/new.txt: Permission denied\n",
        [](const TempDir& dir) { EXPECT_FALSE(dir.has("ro/new.txt")); }},
+      {"a folder",
+       [](const TempDir& dir) { fs::create_directory(dir.path() / "out"); },
+       {"-o", "out", "a.txt", "b.txt"},
+       -1,
+       2,
+       "tellmar-stats: cannot write out: Is a directory\n",
+       {}},
       {"a full disk",
        {},
        {"-o", "/dev/full", "a.txt", "b.txt"},
@@ -567,6 +574,18 @@ TEST(StatsNumbers, NoResultThatIsNotAFiniteNumber) {
        1,
        "tellmar-stats: falls.txt:3: frequency 15 Hz at point 3 falls from 20 Hz; the frequencies "
        "must rise\n"},
+      {{"plot", "-o", "p.svg", "falls.txt"},
+       1,
+       "tellmar-stats: falls.txt:3: frequency 15 Hz at point 3 falls from 20 Hz; the frequencies "
+       "must rise\n"},
+      {{"plot", "-o", "p.svg", "inf.txt"},
+       0,
+       "tellmar-stats: inf.txt:2: amplitude at point 2 is not finite; the curve breaks there\n"
+       "tellmar-stats: mean at point 2 (20 Hz) is not finite; the line breaks there\n"
+       "tellmar-stats: min at point 2 (20 Hz) is not finite; the line breaks there\n"
+       "tellmar-stats: max at point 2 (20 Hz) is not finite; the line breaks there\n"
+       "tellmar-stats: ntl95_50: left out; it needs at least 2 files\n"
+       "tellmar-stats: wrote p.svg\n"},
       {{"grms", "--integrate", "trapz", "negative.txt"},
        1,
        "tellmar-stats: negative.txt: the area under the curve is negative, so it has no rms "

@@ -17,6 +17,7 @@
 #include <random>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tellmar {
@@ -140,20 +141,50 @@ std::string full_text(const Element& element) {
   return all;
 }
 
-// The exponent of a tick label "10" with a raised exponent.
-int label_exponent(const Element& label) {
-  EXPECT_EQ(label.text, "10");
+// The value a tick label stands for: "2000", "0.05", "10" raised "-3", "2×10" raised "-2".
+double label_value(const Element& label) {
   const auto raised = label.children_named("tspan");
-  EXPECT_EQ(raised.size(), 1U);
-  return std::atoi(raised.at(0)->text.c_str());
+  if (raised.empty()) return std::strtod(label.text.c_str(), nullptr);
+  const std::string times = "\u00d710";
+  const double mantissa =
+      label.text == "10"
+          ? 1
+          : std::strtod(label.text.substr(0, label.text.find(times)).c_str(), nullptr);
+  return mantissa * std::pow(10.0, std::strtod(raised.at(0)->text.c_str(), nullptr));
 }
 
-std::vector<int> label_exponents(const Document& document, const std::string& group) {
-  std::vector<int> exponents;
+std::vector<std::string> label_texts(const Document& document, const std::string& group) {
+  std::vector<std::string> texts;
   for (const Element* label : document.root->by_id(group)->children_named("text")) {
-    exponents.push_back(label_exponent(*label));
+    texts.push_back(full_text(*label));
   }
-  return exponents;
+  return texts;
+}
+
+std::vector<std::string> legend_texts(const Document& document) {
+  std::vector<std::string> texts;
+  for (const Element* label : document.root->by_id("legend")->children_named("text")) {
+    texts.push_back(label->text);
+  }
+  return texts;
+}
+
+// The lines of the major grid: x of the vertical ones, y of the horizontal ones, in order.
+struct Grid {
+  std::vector<double> x;
+  std::vector<double> y;
+};
+
+Grid major_grid(const Document& document) {
+  Grid grid;
+  for (const Element* line : document.root->by_id("major-grid")->children_named("line")) {
+    if (line->number("x1") == line->number("x2")) {
+      grid.x.push_back(line->number("x1"));
+    } else {
+      grid.y.push_back(line->number("y1"));
+    }
+  }
+  return grid;
 }
 
 struct Point {
@@ -210,11 +241,12 @@ std::vector<std::vector<Point>> subpaths(const std::string& data) {
   return paths;
 }
 
-// Where a frequency and a value lie, taken from the picture itself: the axes' box spans from
-// the first decade label to the last.
+// Where a frequency and a value lie, taken from the picture itself: each tick label's value
+// stands at its major grid line; the first and last of them fix each log axis.
 struct Scale {
   double left, right, top, bottom;
-  int x_low, x_high, y_low, y_high;
+  double x_first, x_last, x_first_value, x_last_value;
+  double y_first, y_last, y_first_value, y_last_value;
 
   explicit Scale(const Document& document) {
     const Element& area = *document.root->by_id("plot-area");
@@ -222,18 +254,37 @@ struct Scale {
     top = area.number("y");
     right = left + area.number("width");
     bottom = top + area.number("height");
-    const std::vector<int> x = label_exponents(document, "x-labels");
-    const std::vector<int> y = label_exponents(document, "y-labels");
-    x_low = x.front();
-    x_high = x.back();
-    y_low = y.front();
-    y_high = y.back();
+    const Grid grid = major_grid(document);
+    const auto x_labels = document.root->by_id("x-labels")->children_named("text");
+    const auto y_labels = document.root->by_id("y-labels")->children_named("text");
+    EXPECT_EQ(grid.x.size(), x_labels.size());
+    EXPECT_EQ(grid.y.size(), y_labels.size());
+    EXPECT_GE(grid.x.size(), 2U);
+    EXPECT_GE(grid.y.size(), 2U);
+    x_first = grid.x.front();
+    x_last = grid.x.back();
+    x_first_value = label_value(*x_labels.front());
+    x_last_value = label_value(*x_labels.back());
+    y_first = grid.y.front();
+    y_last = grid.y.back();
+    y_first_value = label_value(*y_labels.front());
+    y_last_value = label_value(*y_labels.back());
   }
   [[nodiscard]] double x_of(double frequency) const {
-    return left + (std::log10(frequency) - x_low) / (x_high - x_low) * (right - left);
+    return x_first + std::log10(frequency / x_first_value) /
+                         std::log10(x_last_value / x_first_value) * (x_last - x_first);
   }
   [[nodiscard]] double y_of(double value) const {
-    return bottom - (std::log10(value) - y_low) / (y_high - y_low) * (bottom - top);
+    return y_first + std::log10(value / y_first_value) / std::log10(y_last_value / y_first_value) *
+                         (y_last - y_first);
+  }
+  [[nodiscard]] double frequency_at(double x) const {
+    return x_first_value *
+           std::pow(x_last_value / x_first_value, (x - x_first) / (x_last - x_first));
+  }
+  [[nodiscard]] double value_at(double y) const {
+    return y_first_value *
+           std::pow(y_last_value / y_first_value, (y - y_first) / (y_last - y_first));
   }
 };
 
@@ -297,8 +348,8 @@ TEST(PlotSvg, IsAStandaloneSvgDocument) {
   EXPECT_EQ(root.attribute("version"), "1.1");
   EXPECT_EQ(root.attribute("viewBox"),
             "0 0 " + root.attribute("width") + " " + root.attribute("height"));
-  EXPECT_GT(root.number("width"), PLOT_AREA_WIDTH);
-  EXPECT_GT(root.number("height"), PLOT_AREA_HEIGHT);
+  EXPECT_EQ(root.attribute("width"), "1000");
+  EXPECT_EQ(root.attribute("height"), "560");
   ASSERT_FALSE(root.children.empty());
   EXPECT_EQ(root.children.front()->name, "title");
   EXPECT_EQ(root.children.front()->text, "Shaker run <X> & \"Y\"");
@@ -322,21 +373,46 @@ TEST(PlotSvg, IsAStandaloneSvgDocument) {
   });
 }
 
-TEST(PlotSvg, AxesSpanTheWholeDecadesHoldingTheData) {
+TEST(PlotAxes, EndsMoveOutToOneTwoFiveWithinATenthOfTheSpan) {
   struct Row {
-    double low_frequency, high_frequency, smallest, largest;
-    std::vector<int> x_decades;
-    std::vector<int> y_decades;
+    double smallest, largest, least_decades, low, high;
   };
   const Row rows[] = {
       // clang-format off
-      {20,   2000,  3e-3,  0.05,  {1, 2, 3, 4},       {-3, -2, -1}},
-      {100,  1000,  1,     10,    {2, 3},             {0, 1}},         // values on decades
-      {1,    1e5,   1e-12, 1e3,   {0, 1, 2, 3, 4, 5}, {-12, -11, -10, -9, -8, -7, -6, -5, -4,
-                                                       -3, -2, -1, 0, 1, 2, 3}},
-      {0.5,  0.9,   2e-7,  3e-7,  {-1, 0},            {-7, -6}},
-      {100,  100,   0.01,  0.01,  {2, 3},             {-2, -1}},       // one point on a decade
-      {99.9, 100.1, 0.011, 0.011, {1, 2, 3},          {-2, -1}},
+      {20,     2000,   0,  20,      2000},
+      {22,     1900,   0,  20,      2000},    // 0.04 and 0.02 of 1.94 decades
+      {10,     1009.5, 0,  10,      1009.5},  // 2000 would add 0.30 of 2.0 decades
+      {45,     1800,   0,  45,      2000},    // 20 would add 0.35 of 1.6
+      {5.5,    9.5,    0,  5.5,     10},      // 10 adds 0.022 of 0.237
+      {0.003,  0.05,   1,  0.003,   0.05},
+      {0.01,   0.01,   1,  0.0031622776601683794, 0.031622776601683794},  // 10^-2.5, 10^-1.5
+      {100,    100,    0,  50,      200},     // one value: the 1-2-5 values around it
+      {30,     30,     0,  20,      50},
+      // clang-format on
+  };
+  for (const Row& r : rows) {
+    const PlotLimits limits = fitted_axis(r.smallest, r.largest, r.least_decades);
+    EXPECT_NEAR(limits.low, r.low, 1e-12 * r.low) << r.smallest;
+    EXPECT_NEAR(limits.high, r.high, 1e-12 * r.high) << r.largest;
+  }
+}
+
+TEST(PlotSvg, AxesFitTheDataWithLabelsEngineersRead) {
+  struct Row {
+    double low_frequency, high_frequency, smallest, largest;
+    std::vector<std::string> x_labels;
+    std::vector<std::string> y_labels;  // "10" raised "-3" reads "10-3" here
+  };
+  const Row rows[] = {
+      // clang-format off
+      {20,  2000,   3e-3,  0.05, {"20", "50", "100", "200", "500", "1000", "2000"},
+                                 {"5\u00d710-3", "10-2", "2\u00d710-2", "5\u00d710-2"}},
+      {22,  1900,   1e-3,  0.1,  {"20", "50", "100", "200", "500", "1000", "2000"},
+                                 {"10-3", "10-2", "10-1"}},            // two decades: decades only
+      {10,  1009.5, 1e-6,  0.1,  {"10", "20", "50", "100", "200", "500", "1000"},
+                                 {"10-6", "10-5", "10-4", "10-3", "10-2", "10-1"}},
+      {1,   1e5,    1e-12, 1e3,  {"1", "10", "100", "1000", "10000", "100000"},  // 1-2-5 too tight
+                                 {"10-12", "10-10", "10-8", "10-6", "10-4", "10-2", "100", "102"}},
       // clang-format on
   };
   for (const Row& r : rows) {
@@ -344,43 +420,91 @@ TEST(PlotSvg, AxesSpanTheWholeDecadesHoldingTheData) {
     PlotData data;
     data.curves = campaign(values, 2, 40, r.low_frequency, r.high_frequency, r.smallest, r.largest);
     const Document document = parsed_plot(data);
-    EXPECT_EQ(label_exponents(document, "x-labels"), r.x_decades) << r.low_frequency;
-    EXPECT_EQ(label_exponents(document, "y-labels"), r.y_decades) << r.smallest;
-    // Labels stand at their decades, the outer ones at the box's edges; a major grid line at
-    // each inner decade and a minor one at 2..9 times each decade.
+    EXPECT_EQ(label_texts(document, "x-labels"), r.x_labels) << r.low_frequency;
+    EXPECT_EQ(label_texts(document, "y-labels"), r.y_labels) << r.smallest;
+    // The axes end at the data's ends (or the 1-2-5 values just outside): the first and last
+    // x labels of the first two rows stand on the frame.
     const Scale scale(document);
+    EXPECT_NEAR(scale.x_of(r.low_frequency == 22 ? 20 : r.low_frequency), scale.left, 0.1);
+    const double high = r.high_frequency == 1900 ? 2000 : r.high_frequency;
+    EXPECT_NEAR(scale.x_of(high), scale.right, 0.1) << r.high_frequency;
+    EXPECT_NEAR(scale.y_of(r.smallest), scale.bottom, 0.1) << r.smallest;
+    EXPECT_NEAR(scale.y_of(r.largest), scale.top, 0.1) << r.largest;
+    // Labels centred on their grid lines; minor lines at the other integers times a decade.
     const auto x_labels = document.root->by_id("x-labels")->children_named("text");
+    const Grid grid = major_grid(document);
     for (std::size_t i = 0; i < x_labels.size(); ++i) {
-      EXPECT_NEAR(x_labels[i]->number("x"), scale.x_of(std::pow(10.0, r.x_decades[i])), 0.05);
-    }
-    std::vector<double> major_x;
-    std::vector<double> major_y;
-    for (const Element* grid : document.root->by_id("major-grid")->children_named("line")) {
-      const bool vertical = grid->number("x1") == grid->number("x2");
-      if (vertical) {
-        major_x.push_back(grid->number("x1"));
-      } else {
-        major_y.push_back(grid->number("y1"));
-      }
-    }
-    ASSERT_EQ(major_x.size(), r.x_decades.size() - 2);
-    ASSERT_EQ(major_y.size(), r.y_decades.size() - 2);
-    for (std::size_t i = 0; i < major_x.size(); ++i) {
-      EXPECT_NEAR(major_x[i], scale.x_of(std::pow(10.0, r.x_decades[i + 1])), 0.05);
-    }
-    for (std::size_t i = 0; i < major_y.size(); ++i) {
-      EXPECT_NEAR(major_y[i], scale.y_of(std::pow(10.0, r.y_decades[i + 1])), 0.05);
-    }
-    const auto minor = document.root->by_id("minor-grid")->children_named("line");
-    const std::size_t x_decades = r.x_decades.size() - 1;
-    if (x_decades <= 5) {
-      int vertical = 0;
-      for (const Element* grid : minor) vertical += grid->number("x1") == grid->number("x2");
-      EXPECT_EQ(vertical, static_cast<int>(8 * x_decades)) << r.low_frequency;
-      EXPECT_NEAR(minor.front()->number("x1"), scale.x_of(2 * std::pow(10.0, r.x_decades[0])),
-                  0.05);
+      EXPECT_NEAR(x_labels[i]->number("x"), grid.x[i], 0.05);
     }
   }
+  // 20 to 2000 Hz: minor lines at 30, 40, 60, 70, 80, 90 and 300, 400, 600, 700, 800, 900.
+  Values values;
+  PlotData data;
+  data.curves = campaign(values, 2, 40, 20, 2000, 1e-3, 1e-1);
+  const Document document = parsed_plot(data);
+  const Scale scale(document);
+  std::vector<double> minor;
+  for (const Element* grid : document.root->by_id("minor-grid")->children_named("line")) {
+    if (grid->number("x1") == grid->number("x2")) minor.push_back(grid->number("x1"));
+  }
+  const double expected[] = {30, 40, 60, 70, 80, 90, 300, 400, 600, 700, 800, 900};
+  ASSERT_EQ(minor.size(), std::size(expected));
+  for (std::size_t i = 0; i < minor.size(); ++i) {
+    EXPECT_NEAR(minor[i], scale.x_of(expected[i]), 0.1) << expected[i];
+  }
+}
+
+TEST(PlotSvg, GivenLimitsHold) {
+  struct Row {
+    PlotLimits x, y;
+  };
+  const Row rows[] = {
+      // clang-format off
+      {{15, 3000},  {2e-4, 0.5}},   // ends between labels
+      {{10, 5000},  {1e-4, 1}},
+      {{100, 500},  {3e-3, 5e-3}},  // narrower than the data: the rest is cut off
+      // clang-format on
+  };
+  for (const Row& r : rows) {
+    Values values;
+    PlotData data;
+    data.curves = campaign(values, 2, 40, 20, 2000, 1e-3, 1e-1);
+    data.x_limits = r.x;
+    data.y_limits = r.y;
+    const Document document = parsed_plot(data);
+    const Scale scale(document);
+    EXPECT_NEAR(scale.x_of(r.x.low), scale.left, 0.2) << r.x.low;
+    EXPECT_NEAR(scale.x_of(r.x.high), scale.right, 0.2) << r.x.high;
+    EXPECT_NEAR(scale.y_of(r.y.low), scale.bottom, 0.2) << r.y.low;
+    EXPECT_NEAR(scale.y_of(r.y.high), scale.top, 0.2) << r.y.high;
+  }
+}
+
+// Index of each element in document order.
+std::map<const Element*, int> document_order(const Document& document) {
+  std::map<const Element*, int> order;
+  document.root->visit([&](const Element& e) { order[&e] = static_cast<int>(order.size()); });
+  return order;
+}
+
+TEST(PlotSvg, GridAndFrameLieUnderTheCurves) {
+  Values values;
+  PlotData data;
+  // A flat 0.01 g²/Hz: on a labelled grid line, in the middle of a decade-tall axis.
+  data.curves.push_back(curve(values, "flat.txt", {20, 2000}, {0.01, 0.01}));
+  const Document document = parsed_plot(data);
+  const Scale scale(document);
+  const Element& path = *document.root->by_id("curves")->children_named("path").at(0);
+  const auto points = subpaths(path.attribute("d"));
+  ASSERT_EQ(points.size(), 1U);
+  const Grid grid = major_grid(document);
+  EXPECT_TRUE(std::any_of(grid.y.begin(), grid.y.end(),
+                          [&](double y) { return std::fabs(y - points[0][0].y) < 0.05; }));
+  EXPECT_NEAR(points[0][0].y, (scale.top + scale.bottom) / 2, 1);
+  const auto order = document_order(document);
+  EXPECT_LT(order.at(document.root->by_id("minor-grid")), order.at(&path));
+  EXPECT_LT(order.at(document.root->by_id("major-grid")), order.at(&path));
+  EXPECT_LT(order.at(document.root->by_id("plot-area")), order.at(&path));
 }
 
 TEST(PlotSvg, DrawsEachCurveAsOneNamedPath) {
@@ -405,10 +529,7 @@ TEST(PlotSvg, DrawsEachCurveAsOneNamedPath) {
     std::sort(colours.begin(), colours.end());
     const auto distinct = std::unique(colours.begin(), colours.end()) - colours.begin();
     EXPECT_EQ(distinct, r.own_colours ? r.curves : 1) << r.curves;
-    std::vector<std::string> legend;
-    for (const Element* label : document.root->by_id("legend")->children_named("text")) {
-      legend.push_back(label->text);
-    }
+    const std::vector<std::string> legend = legend_texts(document);
     if (r.own_colours) {
       ASSERT_EQ(legend.size(), static_cast<std::size_t>(r.curves));
       EXPECT_EQ(legend.back(), data.curves.back().name);
@@ -443,7 +564,7 @@ TEST(PlotSvg, PointsReadBackToTheirFrequencyAndValue) {
   const auto drawn = subpaths(paths.at(1)->attribute("d"));
   ASSERT_EQ(drawn.size(), 1U);
   // At most the lowest and the highest value per pixel column.
-  EXPECT_LE(drawn[0].size(), static_cast<std::size_t>(2 * PLOT_AREA_WIDTH));
+  EXPECT_LE(drawn[0].size(), static_cast<std::size_t>(2 * (scale.right - scale.left + 1)));
   EXPECT_LT(drawn[0].size(), 2000U);
   const auto peak = std::min_element(drawn[0].begin(), drawn[0].end(),
                                      [](Point a, Point b) { return a.y < b.y; });
@@ -479,7 +600,7 @@ TEST(PlotSvg, ValuesThatAreNotPositiveBreakTheLine) {
     PlotData data;
     data.curves.push_back(curve(values, "a.txt", r.frequency, r.amplitude));
     data.curves.push_back(curve(values, "b.txt", {10, 50}, {1e-3, 1e3}));  // fixes the axes
-    data.statistics.push_back({"median", StatisticRole::other, r.frequency, r.amplitude, 1});
+    data.statistics.push_back({"median", StatisticRole::median, r.frequency, r.amplitude, 1});
     const Document document = parsed_plot(data);
     const std::string curve_data =
         document.root->by_id("curves")->children_named("path").at(0)->attribute("d");
@@ -497,58 +618,194 @@ TEST(PlotSvg, ValuesThatAreNotPositiveBreakTheLine) {
   }
 }
 
-TEST(PlotSvg, LegendGivesEachStatisticsGrms) {
+TEST(PlotText, RmsUnitsAxisTitlesAndRmsTexts) {
+  struct UnitRow {
+    const char* units;
+    const char* rms;
+    const char* axis;
+  };
+  const UnitRow units[] = {
+      // clang-format off
+      {"g\u00b2/Hz",               "grms",          "PSD (g\u00b2/Hz)"},
+      {"(m/s\u00b2)\u00b2/Hz",     "m/s\u00b2 rms", "PSD [(m/s\u00b2)\u00b2/Hz]"},
+      {"(g)\u00b2/Hz",             "grms",          "PSD [(g)\u00b2/Hz]"},
+      {"m\u00b2/Hz",               "m rms",         "PSD (m\u00b2/Hz)"},
+      {"N^2/Hz",                   "N rms",         "PSD (N^2/Hz)"},
+      {"V/Hz",                     "rms",           "PSD (V/Hz)"},       // no square: no unit
+      {"\u00b2/Hz",                "rms",           "PSD (\u00b2/Hz)"},
+      // clang-format on
+  };
+  for (const UnitRow& r : units) {
+    EXPECT_EQ(rms_unit(r.units), r.rms) << r.units;
+    EXPECT_EQ(psd_axis_title(r.units), r.axis) << r.units;
+  }
+  struct RmsRow {
+    double rms;
+    const char* text;
+  };
+  const RmsRow texts[] = {
+      // clang-format off
+      {6.9412,      "6.94 grms"},
+      {7.1,         "7.10 grms"},      // three digits, trailing zero kept
+      {9.996,       "10.0 grms"},      // rounding up to the next decade
+      {1234567,     "1.23e+06 grms"},
+      {0.00123456,  "0.00123 grms"},
+      {0.000123456, "1.23e-04 grms"},
+      // clang-format on
+  };
+  for (const RmsRow& r : texts) EXPECT_EQ(rms_text(r.rms, "grms"), r.text) << r.rms;
+}
+
+TEST(PlotSvg, LegendListsWhatIsDrawnWithItsRms) {
   Values values;
   PlotData data;
   data.curves = campaign(values, 3, 20, 20, 2000, 1e-3, 1e-1);
   const std::span<const double> frequency = data.curves[0].frequency;
-  const std::vector<double> level(frequency.size(), 0.01);
-  data.statistics = {
-      {"mean", StatisticRole::mean, frequency, level, 5.2125},
-      {"min", StatisticRole::envelope_min, frequency, level, 0.0123456},
-      {"max", StatisticRole::envelope_max, frequency, level, 1234567},
-      {"ntl95_50", StatisticRole::tolerance_limit, frequency, level, 9.99996},
-      {"p90", StatisticRole::other, frequency, level, NOT_A_NUMBER},
-  };
+  const std::span<const double> level = values.keep(std::vector<double>(frequency.size(), 0.01));
+  const std::span<const double> high = values.keep(std::vector<double>(frequency.size(), 0.02));
+  const std::span<const double> left_out =
+      values.keep(std::vector<double>(frequency.size(), NOT_A_NUMBER));
   struct Row {
-    const char* title;
-    const char* shown;
+    const char* why;
+    std::vector<PlotStatistic> statistics;
+    std::vector<PlotBand> bands;
+    std::string units;
+    std::vector<std::string> legend;
+    bool envelope;
+    bool second_curve_left_out = false;  // no point of run1.txt can be drawn
+  };
+  const Row rows[] = {
+      {"the statistics of a test",
+       {{"mean", StatisticRole::mean, frequency, level, 5.2125},
+        {"min", StatisticRole::envelope_min, frequency, level, 4.634},
+        {"max", StatisticRole::envelope_max, frequency, high, 9.8599},
+        {"P95/50", StatisticRole::tolerance_limit, frequency, high, 9.99996},
+        {"P90", StatisticRole::percentile, frequency, level, NOT_A_NUMBER},
+        {"dB mean", StatisticRole::log_mean, frequency, left_out, NOT_A_NUMBER}},  // not drawn
+       {},
+       "g\u00b2/Hz",
+       {"mean: 5.21 grms", "P95/50: 10.0 grms", "P90", "min-max: 4.63 to 9.86 grms", "run0.txt",
+        "run1.txt", "run2.txt"},
+       true},
+      {"units of acceleration in m/s²",
+       {{"mean", StatisticRole::mean, frequency, level, 6.9412},
+        {"dB mean", StatisticRole::log_mean, frequency, level, 6.5}},
+       {},
+       "(m/s\u00b2)\u00b2/Hz",
+       {"mean: 6.94 m/s\u00b2 rms", "dB mean: 6.50 m/s\u00b2 rms", "run0.txt", "run1.txt",
+        "run2.txt"},
+       false},
+      {"a curve with nothing to draw is not listed",
+       {{"mean", StatisticRole::mean, frequency, level, 5.2125}},
+       {},
+       "g\u00b2/Hz",
+       {"mean: 5.21 grms", "run0.txt", "run2.txt"},
+       false,
+       true},
+      {"a max alone is a line",
+       {{"max", StatisticRole::envelope_max, frequency, high, 9.8599}},
+       {{"P5-P95 of 60 curves", frequency, level, high}},
+       "g\u00b2/Hz",
+       {"max: 9.86 grms", "P5-P95 of 60 curves", "run0.txt", "run1.txt", "run2.txt"},
+       false},
+  };
+  const PlotCurve second = data.curves[1];
+  for (const Row& r : rows) {
+    data.curves[1] = second;
+    if (r.second_curve_left_out) data.curves[1].amplitude = left_out;
+    data.statistics = r.statistics;
+    data.bands = r.bands;
+    data.units = r.units;
+    const Document document = parsed_plot(data);
+    EXPECT_EQ(legend_texts(document), r.legend) << r.why;
+    EXPECT_EQ(document.root->by_id("envelope") != nullptr, r.envelope) << r.why;
+    std::size_t lines = 0;
+    for (const PlotStatistic& statistic : r.statistics) {
+      const bool edge = statistic.role == StatisticRole::envelope_min ||
+                        statistic.role == StatisticRole::envelope_max;
+      lines += !(r.envelope && edge) && statistic.amplitude.data() != left_out.data();
+    }
+    EXPECT_EQ(document.root->by_id("statistics")->children_named("path").size(), lines) << r.why;
+    EXPECT_EQ(full_text(*document.root->by_id("y-title")), psd_axis_title(r.units)) << r.why;
+    // The legend stands right of the axes.
+    const Scale scale(document);
+    for (const Element* label : document.root->by_id("legend")->all("text")) {
+      EXPECT_GT(label->number("x"), scale.right) << r.why;
+    }
+  }
+}
+
+TEST(PlotSvg, SpecificationAndToleranceLinesMapBackToTheBreakpoints) {
+  Values values;
+  PlotData data;
+  data.curves = campaign(values, 3, 200, 20, 2000, 1e-3, 2e-2);
+  // A published specification: 6.058182 grms.
+  const std::vector<double> frequency = {20, 80, 350, 2000};
+  const std::vector<double> level = {0.01, 0.04, 0.04, 0.007};
+  data.specifications.push_back({values.keep(frequency), values.keep(level), 6.058182, {3, 6}});
+  const Document document = parsed_plot(data);
+  const Scale scale(document);
+  const auto paths = document.root->by_id("specification")->children_named("path");
+  ASSERT_EQ(paths.size(), 3U);  // ±3 dB, ±6 dB, then the specification over them
+  const auto near_breakpoints = [&](const std::vector<Point>& points, double decibels) {
+    ASSERT_EQ(points.size(), frequency.size()) << decibels;
+    for (std::size_t p = 0; p < points.size(); ++p) {
+      EXPECT_NEAR(points[p].x, scale.x_of(frequency[p]), 1.0) << decibels << " dB, " << p;
+      EXPECT_NEAR(points[p].y, scale.y_of(level[p] * std::pow(10.0, decibels / 10)), 1.0)
+          << decibels << " dB, " << p;
+    }
+  };
+  const auto specification = subpaths(paths[2]->attribute("d"));
+  ASSERT_EQ(specification.size(), 1U);
+  near_breakpoints(specification[0], 0);
+  for (std::size_t t = 0; t < 2; ++t) {
+    const double decibels = t == 0 ? 3 : 6;
+    const auto lines = subpaths(paths[t]->attribute("d"));
+    ASSERT_EQ(lines.size(), 2U);
+    near_breakpoints(lines[0], decibels);
+    near_breakpoints(lines[1], -decibels);
+    EXPECT_NE(paths[t]->attribute("stroke-dasharray"), "");
+  }
+  const std::vector<std::string> legend = legend_texts(document);
+  ASSERT_GE(legend.size(), 3U);
+  EXPECT_EQ(std::vector<std::string>(legend.begin(), legend.begin() + 3),
+            (std::vector<std::string>{"specification: 6.06 grms", "\u00b13 dB", "\u00b16 dB"}));
+  // The axis holds the ±6 dB lines: 0.007 / 10^0.6 = 0.00176 at the bottom.
+  EXPECT_GT(scale.y_of(0.007 / std::pow(10.0, 0.6)), scale.top);
+  EXPECT_LE(scale.y_of(0.007 / std::pow(10.0, 0.6)), scale.bottom + 0.1);
+}
+
+TEST(PlotSvg, ALongTitleWrapsAndThePictureKeepsItsSize) {
+  std::string words;
+  while (words.size() < 300) words += "Random vibration qualification, Z axis ";
+  words.resize(300);
+  struct Row {
+    std::string title;
+    int width, height;
+    std::size_t lines;
   };
   const Row rows[] = {
       // clang-format off
-      {"",               "3 curves, mean 5.213 grms"},  // 4 significant digits; 5.2125 is 5.21250000000000036
-      {"Lift-off, X",    "Lift-off, X"},
+      {words,                   1000, 560,  3},
+      {std::string(300, 'W'),   1000, 560,  3},
+      {"Short",                 1000, 560,  1},
+      {words,                   480,  320,  3},
+      {words,                   2400, 1400, 2},
       // clang-format on
   };
   for (const Row& r : rows) {
+    Values values;
+    PlotData data;
+    data.curves = campaign(values, 3, 50, 20, 2000, 1e-3, 1e-1);
     data.title = r.title;
+    data.width = r.width;
+    data.height = r.height;
     const Document document = parsed_plot(data);
-    EXPECT_EQ(document.root->children_named("title").at(0)->text, r.shown);
-    EXPECT_EQ(full_text(*document.root->by_id("title")), r.shown);
-    std::vector<std::string> legend;
-    for (const Element* label : document.root->by_id("legend")->children_named("text")) {
-      legend.push_back(label->text);
-    }
-    const std::vector<std::string> expected = {
-        "run0.txt",
-        "run1.txt",
-        "run2.txt",
-        "mean: 5.213 grms",
-        "min: 0.01235 grms",
-        "max: 1.235e+06 grms",
-        "ntl95_50: 10 grms",  // 9.99996 to 4 digits
-        "p90",                // no grms known
-    };
-    EXPECT_EQ(legend, expected);
-    // Each statistic a line of its own, the envelope's band under them.
-    EXPECT_EQ(document.root->by_id("statistics")->children_named("path").size(), 5U);
-    EXPECT_NE(document.root->by_id("envelope"), nullptr);
+    EXPECT_EQ(document.root->number("width"), r.width);
+    EXPECT_EQ(document.root->number("height"), r.height);
+    EXPECT_EQ(document.root->by_id("title")->children_named("tspan").size(), r.lines)
+        << r.width << " " << r.title.substr(0, 10);
   }
-  data.statistics.erase(data.statistics.begin());
-  data.title.clear();
-  EXPECT_EQ(default_plot_title(data), "3 curves");
-  data.curves.resize(1);
-  EXPECT_EQ(default_plot_title(data), "1 curve");
 }
 
 TEST(PlotSvg, NamesAreEscapedAndShownSafely) {
@@ -560,10 +817,7 @@ TEST(PlotSvg, NamesAreEscapedAndShownSafely) {
   data.curves.push_back(curve(values, std::string(60, 'x') + ".txt", {10, 20}, {1, 2}));
   data.units = "m\xc2\xb2/s\xe2\x81\xb4/Hz";
   const Document document = parsed_plot(data);
-  std::vector<std::string> legend;
-  for (const Element* label : document.root->by_id("legend")->children_named("text")) {
-    legend.push_back(label->text);
-  }
+  const std::vector<std::string> legend = legend_texts(document);
   const std::vector<std::string> expected = {
       "a<b>&\"c\\x1b[2J\\xff\\x00.txt", "m\xc3\xa4\xc3\x9f.txt",
       std::string(19, 'x') + "\u2026" + std::string(16, 'x') + ".txt",  // 40 characters
@@ -589,18 +843,29 @@ TEST(PlotSvg, FullCapacityStaysUnderTwoMegabytes) {
   struct Row {
     const char* why;
     double low, high;
+    int width, height, statistics;
   };
   const Row rows[] = {
       // clang-format off
-      {"tellmar's usual set: 10 Hz on, 0.5 Hz apart",  10,   1009.5},
-      {"spread over five decades",                     1,    1e5},
-      {"crowded into a few columns",                   1000, 1100},
+      {"tellmar's usual set: 10 Hz on, 0.5 Hz apart",  10,   1009.5, 1000,  560,   6},
+      {"spread over five decades",                     1,    1e5,    1000,  560,   6},
+      {"crowded into a few columns",                   1000, 1100,   1000,  560,   6},
+      {"the largest picture",                          10,   1009.5, 10000, 10000, 6},
+      {"the largest picture, 99 percentiles",          1,    1e5,    10000, 10000, 99},
+      {"the largest picture, 200 decades each way",    0,    0,      10000, 10000, 6},
       // clang-format on
   };
   for (const Row& r : rows) {
     Values values;
     PlotData data;
-    data.curves = campaign(values, 400, 2000, r.low, r.high, 1e-6, 1e-1);
+    data.curves =
+        campaign(values, 400, 2000, r.low == 0 ? 1 : r.low, r.low == 0 ? 1e5 : r.high, 1e-6, 1e-1);
+    if (r.low == 0) {  // a minor grid line at every integer times each of 200 decades
+      data.x_limits = {1e-100, 1e100};
+      data.y_limits = {1e-100, 1e100};
+    }
+    data.width = r.width;
+    data.height = r.height;
     if (r.low == 10) {  // linear, as the bench data
       std::vector<double> linear(2000);
       for (std::size_t p = 0; p < linear.size(); ++p) linear[p] = 10 + 0.5 * static_cast<double>(p);
@@ -608,10 +873,14 @@ TEST(PlotSvg, FullCapacityStaysUnderTwoMegabytes) {
       for (PlotCurve& one : data.curves) one.frequency = frequency;
     }
     const std::span<const double> frequency = data.curves[0].frequency;
-    for (const auto role : {StatisticRole::mean, StatisticRole::envelope_min,
-                            StatisticRole::envelope_max, StatisticRole::tolerance_limit}) {
-      data.statistics.push_back({"s", role, frequency, data.curves[1].amplitude, 1});
+    for (int s = 0; s < r.statistics; ++s) {
+      const auto role = s < 7 ? static_cast<StatisticRole>(s) : StatisticRole::percentile;
+      data.statistics.push_back(
+          {"s", role, frequency, data.curves[static_cast<std::size_t>(s) + 1].amplitude, 1});
     }
+    // Every kind of line at once: a band and a specification of 2000 points too.
+    data.bands.push_back({"P5-P95", frequency, data.curves[0].amplitude, data.curves[1].amplitude});
+    data.specifications.push_back({frequency, data.curves[2].amplitude, 1, {3, 6}});
     const std::string svg = plot_svg(data);
     EXPECT_LT(svg.size(), 2'000'000U) << r.why;
     const Document document = parsed_plot(data);
@@ -620,7 +889,7 @@ TEST(PlotSvg, FullCapacityStaysUnderTwoMegabytes) {
 }
 
 // A text's box, estimated: each character FONT_WIDTH of its font size wide (a digit in DejaVu
-// Sans is 0.636 em), ASCENT above the baseline and DESCENT below it.
+// Sans is 0.636 em), thin ones 0.42, ASCENT above the baseline and DESCENT below it.
 constexpr double FONT_WIDTH = 0.65;
 constexpr double ASCENT = 0.9;
 constexpr double DESCENT = 0.25;
@@ -638,22 +907,44 @@ double font_size(const Element& element) {
   return std::strtod(element.inherited("font-size").c_str(), nullptr);
 }
 
-int characters(const std::string& utf8) {
-  return static_cast<int>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xc0U) != 0x80;
-  }));
+// Characters counted in em of DejaVu Sans, rounded up: a digit 0.636, "r" 0.411, " " 0.318.
+double ems(const std::string& utf8) {
+  double width = 0;
+  for (const char c : utf8) {
+    if ((static_cast<unsigned char>(c) & 0xc0U) == 0x80) continue;
+    width += std::string_view(" .,:;'!|()/-ijlftr").find(c) != std::string_view::npos ? 0.42
+                                                                                      : FONT_WIDTH;
+  }
+  return width;
+}
+
+Box text_box(const Element& text);
+
+// A text's boxes: one per line when its tspans are placed lines (a wrapped title).
+std::vector<Box> text_boxes(const Element& text) {
+  const auto parts = text.children_named("tspan");
+  if (parts.empty() || parts[0]->attribute("x").empty()) return {text_box(text)};
+  std::vector<Box> boxes;
+  for (const Element* part : parts) {
+    const double size = font_size(*part);
+    const double left = part->number("x");
+    const double baseline = part->number("y");
+    boxes.push_back({left, baseline - ASCENT * size, left + ems(part->text) * size,
+                     baseline + DESCENT * size, part->text});
+  }
+  return boxes;
 }
 
 Box text_box(const Element& text) {
   const double size = font_size(text);
   const double baseline = text.number("y");
-  double width = characters(text.text) * size * FONT_WIDTH;
+  double width = ems(text.text) * size;
   double top = baseline - ASCENT * size;
   double bottom = baseline + DESCENT * size;
   for (const Element* part : text.children_named("tspan")) {
     const double part_size = font_size(*part);
     const double part_baseline = baseline + part->number("dy");
-    width += characters(part->text) * part_size * FONT_WIDTH;
+    width += ems(part->text) * part_size;
     top = std::min(top, part_baseline - ASCENT * part_size);
     bottom = std::max(bottom, part_baseline + DESCENT * part_size);
   }
@@ -683,8 +974,12 @@ TEST(PlotSvg, NoTextOverlapsTheCurvesOrOtherText) {
     std::string name;
     std::string title;
     std::string units;
+    int width = PLOT_WIDTH;
+    int height = PLOT_HEIGHT;
   };
   const std::string long_text(300, 'W');
+  std::string words;
+  while (words.size() < 300) words += "Random vibration, Z axis ";
   const Row rows[] = {
       // clang-format off
       {1,   1,   1e5,  1e-12, 1e3,  0,  "a.txt",   "",        "g\u00b2/Hz"},
@@ -694,6 +989,9 @@ TEST(PlotSvg, NoTextOverlapsTheCurvesOrOtherText) {
       {400, 20,  2000, 0.01,  0.02, 4,  "c.txt",   "",        ""},
       {2,   1,   1e5,  1e-300, 1e300, 4, "d.txt",  "",        "g\u00b2/Hz"},  // far past 1e-12 to 1e3
       {2,   0.001, 1e-3, 1,   1,    4,  "e.txt",   "",        "g\u00b2/Hz"},
+      {10,  20,  2000, 1e-3,  0.1,  7,  long_text, words,     long_text, 480, 320},
+      {400, 20,  2000, 1e-3,  0.1,  30, "f.txt",   long_text, "g\u00b2/Hz", 480, 320},
+      {3,   20,  2000, 1e-3,  0.1,  7,  "g.txt",   words,     "g\u00b2/Hz", 10000, 10000},
       // clang-format on
   };
   for (const Row& r : rows) {
@@ -703,9 +1001,12 @@ TEST(PlotSvg, NoTextOverlapsTheCurvesOrOtherText) {
     data.curves[0].name = r.name;
     data.title = r.title;
     data.units = r.units;
+    data.width = r.width;
+    data.height = r.height;
+    data.subtitle = "400 files, 2000 points, step 0.5 Hz, k = 1.6461 for P95/50";
     const std::span<const double> frequency = data.curves[0].frequency;
     for (int s = 0; s < r.statistics; ++s) {
-      const auto role = s < 4 ? static_cast<StatisticRole>(s) : StatisticRole::other;
+      const auto role = s < 7 ? static_cast<StatisticRole>(s) : StatisticRole::percentile;
       data.statistics.push_back(
           {"p" + std::to_string(s), role, frequency, data.curves[0].amplitude, 1e-3 * s});
     }
@@ -716,7 +1017,9 @@ TEST(PlotSvg, NoTextOverlapsTheCurvesOrOtherText) {
     const Box picture{0, 0, document.root->number("width"), document.root->number("height"),
                       "the picture"};
     std::vector<Box> boxes;
-    for (const Element* text : document.root->all("text")) boxes.push_back(text_box(*text));
+    for (const Element* text : document.root->all("text")) {
+      for (const Box& box : text_boxes(*text)) boxes.push_back(box);
+    }
     for (std::size_t i = 0; i < boxes.size(); ++i) {
       const Box& a = boxes[i];
       EXPECT_FALSE(overlap(a, plot)) << a.what << " on the plot area, row " << r.curves;

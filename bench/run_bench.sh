@@ -95,6 +95,18 @@ if [ -x "$stats" ]; then
     echo "tellmar-stats $command: instructions $(millions "$ir") ($ratio x tellmar:" \
       "$(verdict "$ratio" 2.0)), peak memory $(mib "$kib")"
   done
+  # spec by wall time beside tellmar's on the same files: one N within 10 runs, N = 2..12 within
+  # 100 (the P95/50 limit of the set as the target).
+  python3 "$top/bench/time_runs.py" . 5 "$build/tellmar" >"$work/times"
+  tellmar_ms=$(sed -n 's/.*median wall *\([0-9.]*\) ms.*/\1/p' "$work/times")
+  for points in 12 2..12; do
+    limit=$([ "$points" = 12 ] && echo 10 || echo 100)
+    python3 "$top/bench/time_runs.py" . 5 "$stats spec --points $points" >"$work/times"
+    spec_ms=$(sed -n 's/.*median wall *\([0-9.]*\) ms.*/\1/p' "$work/times")
+    runs=$(awk -v a="$spec_ms" -v b="$tellmar_ms" 'BEGIN { printf "%.1f", a / b }')
+    echo "tellmar-stats spec --points $points: wall $spec_ms ms, $runs x tellmar's" \
+      "$tellmar_ms ms (at most $limit: $(verdict "$runs" "$limit"))"
+  done
   cd "$top"
 
   # convert: 400 exports of 2000 lines into the files tellmar reads, at most three times the

@@ -21,6 +21,9 @@ void add_grms_command(CLI::App& app);
 /// plot: every curve and the statistics on log-log axes, as one SVG picture.
 void add_plot_command(CLI::App& app);
 
+/// spec: the straight-line test specification of least rms over a statistic of the files.
+void add_spec_command(CLI::App& app);
+
 /// convert: exported PSDs (text, CSV, UFF 58) into files tellmar reads, and their list.
 void add_convert_command(CLI::App& app);
 

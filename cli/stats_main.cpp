@@ -114,6 +114,7 @@ int run(int argc, char** argv) {
   add_table_command(app);
   add_grms_command(app);
   add_plot_command(app);
+  add_spec_command(app);
   add_convert_command(app);
   std::string help_topic;
   CLI::App* const help = app.add_subcommand("help", "Show the help of a command");

@@ -2,12 +2,12 @@
 #
 #   cmake --install BUILD --prefix P    P/bin/tellmar, P/bin/tellmar-stats,
 #                                       P/share/man/man1/tellmar.1, tellmar-stats.1,
-#                                       P/share/doc/tellmar/README.md, copyright and
+#                                       P/share/doc/tellmar/README.md, copyright, docs/ and
 #                                       examples/
 #   cpack -G DEB   (Release build)      tellmar_VERSION_ARCH.deb, the same under /usr with the
 #                                       man pages gzip-compressed
 #   cpack -G ZIP   (mingw-w64 build)    tellmar-VERSION-win64.zip: both .exe, README.md,
-#                                       LICENSE and examples/ at the top, nothing to install
+#                                       LICENSE, docs/ and examples/ at the top, nothing to install
 #
 # The version everywhere is the project version: the packages, the man pages and
 # `tellmar-stats --version`.
@@ -16,15 +16,19 @@ set(TELLMAR_PROGRAMS tellmar tellmar-stats)
 # The data only: a run in examples/ leaves its result files there.
 set(TELLMAR_EXAMPLE_FILES
   examples/files.in examples/run01.txt examples/run02.txt examples/run03.txt examples/run04.txt)
+# What README.md links to and shows, beside it as in the repository.
+set(TELLMAR_DOC_FILES docs/development.md docs/examples_plot.svg docs/spec_plot.svg)
 
 if(WIN32)
   install(TARGETS ${TELLMAR_PROGRAMS} RUNTIME DESTINATION .)
   install(FILES README.md LICENSE DESTINATION .)
   install(FILES ${TELLMAR_EXAMPLE_FILES} DESTINATION examples)
+  install(FILES ${TELLMAR_DOC_FILES} DESTINATION docs)
 else()
   include(GNUInstallDirs)
   install(TARGETS ${TELLMAR_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${TELLMAR_DOC_FILES} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
   # The licence as Debian wants it: share/doc/PACKAGE/copyright in its machine-readable format,
   # the text of LICENSE as the body of the License paragraph (each line indented, " ." for an
   # empty one). Debian calls the MIT licence "Expat".

@@ -16,6 +16,7 @@
 #include "cli/campaign.h"
 #include "cli/commands.h"
 #include "cli/failure.h"
+#include "cli/number_options.h"
 #include "cli/output.h"
 #include "cli/statistics_options.h"
 #include "stats/statistics.h"
@@ -243,15 +244,9 @@ void add_grms_command(CLI::App& app) {
                    "Band edges in Hz, rising: F0,F1,... gives the bands F0-F1, F1-F2, ...; or "
                    "octave, third-octave: the bands of ISO 266 that overlap the data")
       ->type_name("F0,F1,...")
-      ->check([](const std::string& text) -> std::string {
-        if (text == OCTAVE || text == THIRD_OCTAVE) return {};
-        try {
-          (void)parse_band_edges(text);
-        } catch (const std::invalid_argument& error) {
-          return error.what();
-        }
-        return {};
-      });
+      ->check(refusal_of([](const std::string& text) {
+        return text == OCTAVE || text == THIRD_OCTAVE || !parse_band_edges(text).empty();
+      }));
   grms->add_option("--integrate", options->integrate,
                    "loglog: a power law between points, needs positive values (default); "
                    "trapz: straight lines")

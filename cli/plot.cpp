@@ -135,19 +135,6 @@ std::vector<double> parse_tolerance(std::string_view text) {
   return decibels;
 }
 
-// A CLI11 check from a parser that throws std::invalid_argument: its message, or "" when valid.
-template <typename Parse>
-std::function<std::string(const std::string&)> refusal_of(Parse parse) {
-  return [parse](const std::string& text) -> std::string {
-    try {
-      (void)parse(text);
-    } catch (const std::invalid_argument& error) {
-      return error.what();
-    }
-    return {};
-  };
-}
-
 // How many points of `values` cannot be drawn, and the first of them.
 struct Gaps {
   int count = 0;

@@ -97,19 +97,6 @@ FrequencyRange parse_range(std::string_view text) {
   return {*low, *high};
 }
 
-// A CLI11 check from a parser that throws std::invalid_argument.
-template <typename Parse>
-std::function<std::string(const std::string&)> refusal(Parse parse) {
-  return [parse](const std::string& text) -> std::string {
-    try {
-      (void)parse(text);
-    } catch (const std::invalid_argument& error) {
-      return error.what();
-    }
-    return {};
-  };
-}
-
 std::vector<Statistic> parse_target_statistic(std::string_view text, ToleranceLevel level = {}) {
   std::vector<Statistic> statistics = parse_statistics(text, level);
   if (statistics.size() != 1) {
@@ -428,21 +415,21 @@ void add_spec_command(CLI::App& app) {
                    "The target: one statistic of table (mean, gmean, median, pN, min, max, ntl; "
                    "default ntl, or the file itself for one file)")
       ->type_name("STAT")
-      ->check(refusal([](const std::string& text) { return parse_target_statistic(text); }));
+      ->check(refusal_of([](const std::string& text) { return parse_target_statistic(text); }));
   spec->add_option("--ntl", options->level,
                    "Proportion/confidence of the tolerance limit ntl (default 0.95/0.50, P95/50)")
       ->type_name("P/C")
-      ->check(refusal([](const std::string& text) { return parse_tolerance_level(text); }));
+      ->check(refusal_of([](const std::string& text) { return parse_tolerance_level(text); }));
   spec->add_option("--points", options->points,
                    "At most N breakpoints (default 6, at least 2); N1..N2 prints the rms for "
                    "each N")
       ->type_name("N|N1..N2")
-      ->check(refusal(parse_points));
+      ->check(refusal_of(parse_points));
   spec->add_option("--range", options->range,
                    "F1:F2, the specification's first and last frequencies in Hz (default the "
                    "target's)")
       ->type_name("F1:F2")
-      ->check(refusal(parse_range));
+      ->check(refusal_of(parse_range));
   spec->add_option("--max-slope", options->max_slope,
                    "Slopes within +-DB dB/octave (default no limit)")
       ->type_name("DB")

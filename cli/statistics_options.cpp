@@ -9,24 +9,12 @@
 #include <stdexcept>
 
 #include "cli/failure.h"
+#include "cli/number_options.h"
 
 namespace tellmar {
 namespace {
 
 std::string command_line_text = "tellmar-stats";
-
-// A CLI11 check from a parser that throws std::invalid_argument: its message, or "" when valid.
-template <typename Parse>
-std::function<std::string(const std::string&)> refusal_of(Parse parse) {
-  return [parse](const std::string& text) -> std::string {
-    try {
-      (void)parse(text);
-    } catch (const std::invalid_argument& error) {
-      return error.what();
-    }
-    return {};
-  };
-}
 
 // An argument as a POSIX shell reads it back: bare when it holds no special character, else in
 // single quotes; control bytes as \xHH either way.

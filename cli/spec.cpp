@@ -260,8 +260,13 @@ void run_spec(const SpecOptions& options) {
 
   const Campaign campaign = read_campaign(options.inputs, false);
   require_loaded(campaign);
+  require_finite_values(campaign);
   require_agreement(campaign, options.inputs.tolerance);
   const Target target = read_target(options, campaign);
+  if (target.frequency.empty()) {
+    fail(STATUS_DATA, "the target has no point: tellmar reads none in " +
+                          shown(campaign.files.front().name) + " (see tellmar-stats check)");
+  }
   for (std::size_t p = 1; p < target.frequency.size(); ++p) {
     if (!(target.frequency[p] > target.frequency[p - 1])) {
       fail(STATUS_DATA, point_place(campaign, 0, static_cast<int>(p)) + ": frequency " +

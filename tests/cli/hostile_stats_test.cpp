@@ -586,6 +586,10 @@ TEST(StatsNumbers, NoResultThatIsNotAFiniteNumber) {
        "tellmar-stats: max at point 2 (20 Hz) is not finite; the line breaks there\n"
        "tellmar-stats: ntl95_50: left out; it needs at least 2 files\n"
        "tellmar-stats: wrote p.svg\n"},
+      {{"spec", "header.txt"},
+       1,
+       "tellmar-stats: the target has no point: tellmar reads none in header.txt (see "
+       "tellmar-stats check)\n"},
       {{"grms", "--integrate", "trapz", "negative.txt"},
        1,
        "tellmar-stats: negative.txt: the area under the curve is negative, so it has no rms "
@@ -598,6 +602,7 @@ TEST(StatsNumbers, NoResultThatIsNotAFiniteNumber) {
     dir.write("huge.txt", "10 1e308\n20 1\n");
     dir.write("falls.txt", "10 1\n20 1\n15 1\n");
     dir.write("negative.txt", "10 -1\n20 -1\n");
+    dir.write("header.txt", "Freq PSD\n10 1\n");
     const StatsRun run = run_stats(dir.path(), r.args);
     EXPECT_EQ(run.status, r.status) << r.args[1] << " " << r.args[2] << "\n" << run.err;
     EXPECT_EQ(run.err, r.err) << r.args[1] << " " << r.args[2];

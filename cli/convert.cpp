@@ -72,12 +72,9 @@ struct Band {
 };
 
 std::optional<Band> parse_range(const std::string& text) {
-  const std::size_t colon = text.find(':');
-  if (colon == std::string::npos) return {};
-  const auto low = finite_number(std::string_view(text).substr(0, colon));
-  const auto high = finite_number(std::string_view(text).substr(colon + 1));
-  if (!low || !high || !(*low >= 0.0) || !(*low < *high)) return {};
-  return Band{*low, *high};
+  const auto pair = finite_pair(text);
+  if (!pair || !(pair->first >= 0.0) || !(pair->first < pair->second)) return {};
+  return Band{pair->first, pair->second};
 }
 
 std::optional<std::pair<int, int>> parse_columns(const std::string& text) {

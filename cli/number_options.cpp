@@ -14,6 +14,15 @@ std::optional<double> finite_number(std::string_view text) {
   return value;
 }
 
+std::optional<std::pair<double, double>> finite_pair(std::string_view text) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  const auto first = finite_number(text.substr(0, colon));
+  const auto second = finite_number(text.substr(colon + 1));
+  if (!first || !second) return std::nullopt;
+  return std::pair{*first, *second};
+}
+
 CLI::Validator number_within(double low, double high, const std::string& limits) {
   return CLI::Validator(
       [low, high, limits](std::string& text) -> std::string {

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace CLI {
 class Validator;
@@ -18,6 +19,10 @@ namespace tellmar {
 /// The number that all of `text` is, when it is a finite one: "0.05" -> 0.05, "1e-320" -> the
 /// subnormal; "nan", "inf", "1e999", "", " 1", "1x" -> none.
 [[nodiscard]] std::optional<double> finite_number(std::string_view text);
+
+/// "20:2000" -> {20, 2000}: two finite numbers around one colon; none otherwise. The caller
+/// checks the limits its option has.
+[[nodiscard]] std::optional<std::pair<double, double>> finite_pair(std::string_view text);
 
 /// A CLI11 check: a finite number from `low` to `high` (both included). On refusal:
 /// "\"nan\" is not LIMITS", with `limits` in words ("a number of Hz, 0 or more").

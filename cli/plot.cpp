@@ -68,12 +68,10 @@ bool axis_value(double value) {
 /// "20:2000" -> {20, 2000}: two positive finite numbers, the first the smaller. Throws
 /// std::invalid_argument with a message for the user otherwise.
 PlotLimits parse_limits(std::string_view text, const char* example) {
-  const std::size_t colon = text.find(':');
+  const auto pair = finite_pair(text);
   PlotLimits limits;
-  const bool read = colon != std::string_view::npos &&
-                    read_number(text.substr(0, colon), limits.low) &&
-                    read_number(text.substr(colon + 1), limits.high);
-  if (!read || !axis_value(limits.low) || !axis_value(limits.high) || !(limits.low < limits.high)) {
+  if (pair) limits = {pair->first, pair->second};
+  if (!pair || !axis_value(limits.low) || !axis_value(limits.high) || !(limits.low < limits.high)) {
     throw std::invalid_argument("bad limits \"" + shown(text) +
                                 "\": expected two positive numbers, the lower first, as in " +
                                 example);

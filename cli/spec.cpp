@@ -86,15 +86,12 @@ struct FrequencyRange {
 
 // "20:2000": two positive finite frequencies, rising.
 FrequencyRange parse_range(std::string_view text) {
-  const auto colon = text.find(':');
-  const auto low = finite_number(text.substr(0, colon));
-  const auto high =
-      colon == std::string_view::npos ? std::nullopt : finite_number(text.substr(colon + 1));
-  if (!low || !high || !(*low > 0.0 && *low < *high)) {
+  const auto pair = finite_pair(text);
+  if (!pair || !(pair->first > 0.0 && pair->first < pair->second)) {
     throw std::invalid_argument("\"" + std::string(text) +
                                 "\" is not F1:F2, two positive frequencies in Hz with F1 < F2");
   }
-  return {*low, *high};
+  return {pair->first, pair->second};
 }
 
 std::vector<Statistic> parse_target_statistic(std::string_view text, ToleranceLevel level = {}) {

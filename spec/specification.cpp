@@ -474,17 +474,9 @@ class LevelProblem {
         diagonal_[i + 1] += r.w1 * r.w1 * square;
         off_[i] += r.w0 * r.w1 * square;
       }
-      // The tridiagonal system H step = -gradient, by elimination (H is positive definite).
+      // The tridiagonal system H step = -gradient.
       for (std::size_t i = 0; i < k; ++i) step_[i] = -gradient_[i];
-      for (std::size_t i = 1; i < k; ++i) {
-        const double factor = off_[i - 1] / diagonal_[i - 1];
-        diagonal_[i] -= factor * off_[i - 1];
-        step_[i] -= factor * step_[i - 1];
-      }
-      step_[k - 1] /= diagonal_[k - 1];
-      for (std::size_t i = k - 1; i-- > 0;) {
-        step_[i] = (step_[i] - off_[i] * step_[i + 1]) / diagonal_[i];
-      }
+      solve_tridiagonal();
       double decrement = 0.0;  // Newton's decrement squared: -gradient . step
       for (std::size_t i = 0; i < k; ++i) decrement -= gradient_[i] * step_[i];
       // Centred enough: the gap estimate rows / t holds to a small multiple of it.

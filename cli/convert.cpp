@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -112,32 +113,39 @@ bool takes_name(const std::string& name) {
   });
 }
 
+// The bytes of an input, read once into memory that is not cleared before.
+struct InputBytes {
+  std::unique_ptr<char[]> data;
+  std::size_t size = 0;
+  [[nodiscard]] std::string_view view() const { return {data.get(), size}; }
+};
+
 // The bytes of an input, opened as every input is: never waiting on a FIFO, a folder or a
 // device refused with the reason.
-std::string read_input(const std::string& name) {
+InputBytes read_input(const std::string& name) {
   int error = 0;
   std::FILE* const file = open_input(name, error);
   if (file == nullptr) fail(STATUS_USAGE, "cannot read " + shown(name) + ": " + reason_text(error));
-  // Read straight into the string, grown by its size when known (one read for a file).
+  // Read straight into the buffer, grown by its size when known (one read for a file).
   std::error_code size_error;
   std::size_t capacity = static_cast<std::size_t>(fs::file_size(name, size_error)) + 1;
   if (size_error || capacity < 4096) capacity = 4096;
-  std::string bytes;
-  std::size_t size = 0;
+  InputBytes bytes{std::make_unique_for_overwrite<char[]>(capacity), 0};
   for (;;) {
-    bytes.resize(capacity);
-    size += std::fread(bytes.data() + size, 1, capacity - size, file);
-    if (size < capacity) break;
+    bytes.size += std::fread(bytes.data.get() + bytes.size, 1, capacity - bytes.size, file);
+    if (bytes.size < capacity) break;
+    auto larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
+    std::copy_n(bytes.data.get(), bytes.size, larger.get());
+    bytes.data = std::move(larger);
     capacity *= 2;
   }
-  bytes.resize(size);
   const bool failed = std::ferror(file) != 0;
   std::fclose(file);
   if (failed) fail(STATUS_USAGE, "cannot read " + shown(name));
   return bytes;
 }
 
-ReadResult read_export(const std::string& bytes, const std::string& from,
+ReadResult read_export(std::string_view bytes, const std::string& from,
                        const TextChoices& choices) {
   const bool uff = from == "uff" || (from == "auto" && looks_like_uff(bytes));
   return uff ? read_uff(bytes) : read_text(bytes, choices);
@@ -184,6 +192,8 @@ void put_on_grid(std::vector<Output>& outputs, const std::vector<double>& grid, 
     }
     output.curve.frequency = grid;
     output.curve.amplitude = result.amplitude;
+    output.curve.frequency_written.clear();  // the numbers written are not these
+    output.curve.amplitude_written.clear();
   }
 }
 
@@ -252,7 +262,7 @@ void run_convert(const ConvertOptions& options) {
 
   std::vector<Output> outputs;
   for (const std::string& input : options.files) {
-    ReadResult read = read_export(read_input(input), options.from, choices);
+    ReadResult read = read_export(read_input(input).view(), options.from, choices);
     if (!read.error.empty()) fail(STATUS_DATA, shown(input) + ": " + read.error);
     for (Curve& curve : read.curves) outputs.push_back({input, std::move(curve), {}});
   }
@@ -266,7 +276,7 @@ void run_convert(const ConvertOptions& options) {
     }
   }
   if (!options.onto.empty()) {
-    const ReadResult read = read_export(read_input(options.onto), "auto", TextChoices{});
+    const ReadResult read = read_export(read_input(options.onto).view(), "auto", TextChoices{});
     if (!read.error.empty()) fail(STATUS_DATA, "--onto " + shown(options.onto) + ": " + read.error);
     Curve grid = read.curves.front();
     keep_range(grid, band.low, band.high);
@@ -369,8 +379,10 @@ void run_convert(const ConvertOptions& options) {
   }
   std::vector<PendingResult> results;
   for (std::size_t o = 0; o < outputs.size(); ++o) {
+    const Curve& curve = outputs[o].curve;
     results.push_back({targets[o],
-                       two_column_text(outputs[o].curve.frequency, outputs[o].curve.amplitude),
+                       two_column_text(curve.frequency, curve.amplitude, curve.frequency_written,
+                                       curve.amplitude_written),
                        true});
   }
   results.push_back({list, list_text, true});

@@ -52,6 +52,8 @@
 #include <string_view>
 #include <vector>
 
+#include "spectra/number_scan.h"
+
 namespace tellmar {
 
 /// An imaginary part larger than this share of the real part is worth a message.
@@ -61,6 +63,10 @@ constexpr double IMAGINARY_NOTE_SHARE = 1e-6;
 struct Curve {
   std::vector<double> frequency;
   std::vector<double> amplitude;
+  // The numbers as the export wrote them, a point's place each (digits 0 where not kept), or
+  // empty: the writer takes their digits where they are the value's shortest form.
+  std::vector<WrittenDecimal> frequency_written;
+  std::vector<WrittenDecimal> amplitude_written;
   std::string dataset;             // UFF: "dataset 2"; empty for text
   std::vector<std::string> found;  // "3 header lines", "delimiter ';'", "units Hz, g^2/Hz"
   std::vector<std::string> notes;  // what deserves a message of its own: "imaginary part ..."
@@ -92,7 +98,7 @@ struct TextChoices {
 /// an error naming it; a first point at 0 Hz is dropped, and said.
 [[nodiscard]] ReadResult read_uff(std::string_view bytes);
 
-/// Keeps the points with low <= frequency <= high.
+/// Keeps the points with low <= frequency <= high (and their written numbers, if kept).
 /// requires: as many amplitudes as frequencies.
 void keep_range(Curve& curve, double low, double high);
 
@@ -118,9 +124,15 @@ struct Interpolated {
 /// -0.5 -> "-0.5", 5e-324 -> "5e-324".
 [[nodiscard]] std::string shortest_text(double value);
 
-/// tellmar's two-column text: one "FREQUENCY AMPLITUDE" line a point, LF line ends.
+/// tellmar's two-column text: one "FREQUENCY AMPLITUDE" line a point, LF line ends, each number
+/// as `shortest_text` writes it. A value with a written decimal (the same index in the spans of
+/// written numbers, when there) takes its digits from it when they are the shortest: at most 15
+/// significant digits that convert to exactly the value (which no other decimal that short
+/// does); any other value is written from its bits.
 /// requires: every value finite.
 [[nodiscard]] std::string two_column_text(std::span<const double> frequency,
-                                          std::span<const double> amplitude);
+                                          std::span<const double> amplitude,
+                                          std::span<const WrittenDecimal> frequency_written = {},
+                                          std::span<const WrittenDecimal> amplitude_written = {});
 
 }  // namespace tellmar

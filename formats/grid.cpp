@@ -12,16 +12,30 @@ namespace tellmar {
 
 void keep_range(Curve& curve, double low, double high) {
   assert(curve.frequency.size() == curve.amplitude.size());
+  const bool written = curve.frequency_written.size() == curve.frequency.size() &&
+                       curve.amplitude_written.size() == curve.frequency.size();
+  if (!written) {
+    curve.frequency_written.clear();
+    curve.amplitude_written.clear();
+  }
   std::size_t kept = 0;
   for (std::size_t p = 0; p < curve.frequency.size(); ++p) {
     if (curve.frequency[p] >= low && curve.frequency[p] <= high) {
       curve.frequency[kept] = curve.frequency[p];
       curve.amplitude[kept] = curve.amplitude[p];
+      if (written) {
+        curve.frequency_written[kept] = curve.frequency_written[p];
+        curve.amplitude_written[kept] = curve.amplitude_written[p];
+      }
       ++kept;
     }
   }
   curve.frequency.resize(kept);
   curve.amplitude.resize(kept);
+  if (written) {
+    curve.frequency_written.resize(kept);
+    curve.amplitude_written.resize(kept);
+  }
 }
 
 Interpolated interpolate_log_log(const Curve& curve, std::span<const double> frequencies) {

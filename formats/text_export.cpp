@@ -23,6 +23,7 @@ struct Reading {
 };
 
 constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+constexpr std::size_t MOST_RESERVED = 4096;  // points; tellmar takes 2000
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; }
 
@@ -64,7 +65,8 @@ Reading reading_of(std::string_view line, bool decimal_comma,
 struct Number {
   double value = 0.0;
   bool read = false;
-  bool comma = false;  // written with a decimal comma
+  bool comma = false;      // written with a decimal comma
+  WrittenDecimal written;  // digits 0 when the careful scan read it
 };
 
 // The input, copied once before `TextReader::PADDING` zero bytes, so that tellmar's scanner reads
@@ -98,12 +100,14 @@ struct Point {
 // that is no part of a number, here a blank, the delimiter or the line's end.
 Number number_at(const char* p, const char* end, const char*& after) {
   ScanResult scan;
-  after = scan_in_block(p, end, true, scan);
+  WrittenDecimal written;
+  after = scan_written_in_block(p, end, true, false, scan, written);
   if (after == nullptr) {
     scan = scan_number(std::string_view(p, static_cast<std::size_t>(end - p)));
     after = p + scan.consumed;
+    written = {};
   }
-  return {scan.value, scan.read, false};
+  return {scan.value, scan.read, false, written};
 }
 
 // The point of a data line, in one pass over its fields: the chosen two columns must be numbers
@@ -168,6 +172,46 @@ bool point_of(std::string_view line, const Reading& reading, const TextChoices& 
   return point.frequency.read && point.amplitude.read;
 }
 
+// The number at `at` into `out`, `at` moved past it; false where the quick scan cannot decide.
+// Kept out of line: the scan inlined twice into the loop of `read_text` cost 65 million more
+// instructions of 790 million (bench/run_bench.sh, 400 exports of 2000 lines).
+[[gnu::noinline]] bool quick_number(const char*& at, const char* end, bool comma_point,
+                                    Number& out) {
+  ScanResult scan;
+  WrittenDecimal written;
+  const char* const after = scan_written_in_block(at, end, true, comma_point, scan, written);
+  if (after == nullptr || !scan.read) return false;
+  out = {scan.value, true, false, written};
+  at = after;
+  return true;
+}
+
+// The point of a data line of the usual shape, from `p` at its start, read in one pass with
+// no copy: blanks, a number, the delimiter (blanks for white space), a number, blanks, then the
+// line's end. With `comma_point`, a comma in a number is its decimal point, as `point_of` reads
+// it after its replacement. The start of the next line, or nullptr for any other shape, which
+// `point_of` decides (a number that is not the whole field, a third field, an empty one).
+// requires: `end` the end of the text, `TextReader::PADDING` zero bytes after it.
+const char* quick_point(const char* p, const char* end, const Reading& reading, bool comma_point,
+                        Point& point) {
+  while (is_blank(*p)) ++p;  // the padding stops it
+  if (!quick_number(p, end, comma_point, point.frequency)) return nullptr;
+  if (reading.delimiter == Delimiter::white_space) {
+    if (!is_blank(*p)) return nullptr;
+    while (is_blank(*p)) ++p;
+  } else {
+    const char separator = reading.delimiter == Delimiter::comma ? ','
+                           : reading.delimiter == Delimiter::tab ? '\t'
+                                                                 : ';';
+    if (*p != separator) return nullptr;
+    ++p;
+  }
+  if (!quick_number(p, end, comma_point, point.amplitude)) return nullptr;
+  while (is_blank(*p)) ++p;
+  if (p == end) return p;
+  return *p == '\n' ? p + 1 : nullptr;
+}
+
 const char* delimiter_name(Delimiter delimiter) {
   switch (delimiter) {
     case Delimiter::white_space:
@@ -205,7 +249,32 @@ ReadResult read_text(std::string_view bytes, const TextChoices& choices) {
   bool started = false;
   bool comma_seen = false;
   Reading reading;
+  bool comma_point = false;  // a comma may be a decimal point in the quick way
   for (std::size_t at = 0; at < bytes.size();) {
+    if (started && trailing == 0 && choices.frequency_column == 0) {
+      Point point;
+      const char* const line = bytes.data() + at;
+      if (const char* const next =
+              quick_point(line, bytes.data() + bytes.size(), reading, comma_point, point)) {
+        ++line_number;
+        if (!std::isfinite(point.frequency.value) || !std::isfinite(point.amplitude.value)) {
+          return {
+              {},
+              "line " + std::to_string(line_number) + ": a number beyond the range of a double"};
+        }
+        if (comma_point && !comma_seen) {
+          // The line's only commas are decimal points: between its numbers stand only blanks
+          // and a delimiter other than a comma.
+          comma_seen = std::memchr(line, ',', static_cast<std::size_t>(next - line)) != nullptr;
+        }
+        curve.frequency.push_back(point.frequency.value);
+        curve.amplitude.push_back(point.amplitude.value);
+        curve.frequency_written.push_back(point.frequency.written);
+        curve.amplitude_written.push_back(point.amplitude.written);
+        at = static_cast<std::size_t>(next - bytes.data());
+        continue;
+      }
+    }
     const std::size_t end = std::min(bytes.find('\n', at), bytes.size());
     const std::string_view line = trimmed(bytes.substr(at, end - at));
     at = end + 1;
@@ -227,6 +296,17 @@ ReadResult read_text(std::string_view bytes, const TextChoices& choices) {
       }
       started = true;
       reading = own;
+      const std::string_view rest =
+          bytes.substr(static_cast<std::size_t>(line.data() - bytes.data()));
+      // Commas as decimal points in the quick way only when some are left to meet.
+      comma_point = reading.decimal_comma && rest.find(',') != std::string_view::npos;
+      // Room for a point a line as long as this one, so that few points move as the curve
+      // grows; at most MOST_RESERVED, so that a short first line of a long text takes no more.
+      const std::size_t points = std::min(rest.size() / (line.size() + 1) + 1, MOST_RESERVED);
+      curve.frequency.reserve(points);
+      curve.amplitude.reserve(points);
+      curve.frequency_written.reserve(points);
+      curve.amplitude_written.reserve(points);
     } else if (line.empty()) {
       continue;
     }
@@ -243,6 +323,8 @@ ReadResult read_text(std::string_view bytes, const TextChoices& choices) {
     comma_seen = comma_seen || point.frequency.comma || point.amplitude.comma;
     curve.frequency.push_back(point.frequency.value);
     curve.amplitude.push_back(point.amplitude.value);
+    curve.frequency_written.push_back(point.frequency.written);
+    curve.amplitude_written.push_back(point.amplitude.written);
   }
   if (!started) return {{}, "no numeric data"};
   // Blank lines just before the data belong to the header, as the user counts lines.
@@ -258,7 +340,9 @@ ReadResult read_text(std::string_view bytes, const TextChoices& choices) {
     curve.found.push_back("trailing block of " + counted(trailing, "line", "lines") +
                           " from line " + std::to_string(first_trailing) + " left");
   }
-  return {{std::move(curve)}, {}};
+  ReadResult result;
+  result.curves.push_back(std::move(curve));  // a braced list would copy it
+  return result;
 }
 
 }  // namespace tellmar

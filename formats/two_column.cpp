@@ -84,7 +84,9 @@ int write_digits(char* out, std::uint64_t value) {
 // needs 16 or 17 digits fails the check and takes the library's way.
 // bench/run_bench.sh, 400 exports of 2000 lines: the library's shortest form for every number
 // cost 1.6 billion instructions of a 3.2 billion run; this way, the digits two at a time and
-// copied as one block, 0.36 billion of 1.0.
+// copied as one block, 0.36 billion of 1.0; with the digits the exports wrote
+// (`write_written`) for all but the few numbers of 16 digits or more, the whole two-column
+// text 0.24 billion of 0.69.
 bool quick_shortest(double magnitude, Shortest& out) {
   if (!(magnitude >= 1e-7 && magnitude < 1e7)) return false;
   // The decimal exponent from the binary one, log10(2) ~ 78913 / 2^18: at most one too low,
@@ -120,6 +122,19 @@ bool quick_shortest(double magnitude, Shortest& out) {
   return true;
 }
 
+// The digits of `value` (below 10^8) as eight bytes of 0 to 9, leading zeros written, the first
+// digit in the low byte: 1234 -> 0 0 0 0 1 2 3 4. Split into fours, twos and ones, every lane at
+// once: x * 10486 >> 20 is x / 100 for x < 10^4, x * 103 >> 10 is x / 10 for x < 100, and no
+// lane's product reaches the next.
+std::uint64_t eight_digit_values(std::uint64_t value) {
+  const auto small = static_cast<std::uint32_t>(value);  // 32-bit division is the cheaper
+  std::uint64_t x = small / 10'000 | std::uint64_t{small % 10'000} << 32;
+  const std::uint64_t hundreds = (x * 10'486) >> 20 & 0x0000'007F'0000'007F;
+  x = hundreds | (x - hundreds * 100) << 16;
+  const std::uint64_t tens = (x * 103) >> 10 & 0x000F'000F'000F'000F;
+  return tens | (x - tens * 10) << 8;
+}
+
 Shortest shortest_of(double value) {
   Shortest shortest;
   shortest.negative = std::signbit(value);
@@ -150,9 +165,9 @@ constexpr std::size_t LONGEST_NUMBER = 32;
 constexpr std::size_t DIGITS_COPIED = 24;
 constexpr std::size_t ROOM = LONGEST_NUMBER + DIGITS_COPIED;
 
-// Writes the shortest text of `value` at `out`, which has `ROOM` bytes; returns the end.
-char* write_shortest(char* out, double value) {
-  const Shortest s = shortest_of(value);
+// Writes the shortest text of `value`, its digits `s`, at `out`, which has `ROOM` bytes;
+// returns the end.
+char* write_shortest(char* out, const Shortest& s) {
   const char* const digits = s.digits.data();
   const int count = s.count;
   const int exponent = s.exponent;
@@ -197,28 +212,143 @@ char* write_shortest(char* out, double value) {
   return out;
 }
 
+// Eight bytes at `out`.
+void store(char* out, std::uint64_t bytes) { std::memcpy(out, &bytes, sizeof bytes); }
+
+// Writes `value` at `out` (`ROOM` bytes) as `write_shortest` does, from the decimal an export
+// wrote for it when that decimal is its shortest form: at most 15 significant digits once its
+// trailing zeros are dropped, converting to exactly `value`, a normal double. As in
+// `quick_shortest`, no other decimal that short gives that double, so none shorter does (below
+// the normal doubles they lie further apart: 4.9e-324 and 5e-324 give the same one). Returns
+// nullptr, having written nothing that counts, for any decimal outside the common case this
+// handles in a few words: digits up to 2^53 times 10^-22 to 10^22, exact factors whose one
+// rounding is the conversion, and whose values, 1e-22 and up, are normal.
+[[gnu::always_inline]] inline char* write_written(char* out, double value, WrittenDecimal written) {
+  if constexpr (std::endian::native != std::endian::little) return nullptr;
+  const std::uint64_t digits = written.digits;
+  const std::int64_t exponent = written.exponent;  // of the last digit
+  if (digits - 1 >= EXACT_MANTISSA_LIMIT || static_cast<std::uint64_t>(exponent + 22) > 44) {
+    return nullptr;
+  }
+  const auto exact = static_cast<double>(digits);
+  const double magnitude = exponent >= 0
+                               ? exact * EXACT_POWERS[static_cast<std::size_t>(exponent)]
+                               : exact / EXACT_POWERS[static_cast<std::size_t>(-exponent)];
+  if (magnitude != std::abs(value)) return nullptr;
+  // The significant digits as text, then '0' bytes to the end: the zeros on either side are
+  // counted in their words (eight digits each) rather than divided away.
+  constexpr std::uint64_t ZEROS = EACH_BYTE * '0';
+  std::array<char, 32> text;
+  store(text.data() + 16, ZEROS);
+  store(text.data() + 24, ZEROS);
+  int count = 0;
+  int first = 0;  // the exponent of d1.d2...
+  if (digits < POWERS_OF_TEN[8]) {
+    const std::uint64_t values = eight_digit_values(digits);
+    const int leading = std::countr_zero(values) / 8;  // digits >= 1: some byte is not 0
+    count = 8 - leading - std::countl_zero(values) / 8;
+    first = static_cast<int>(exponent) + 7 - leading;
+    store(text.data(), (values >> (8 * leading)) + ZEROS);
+    store(text.data() + 8, ZEROS);
+  } else {
+    const std::uint64_t high = eight_digit_values(digits / POWERS_OF_TEN[8]);
+    const std::uint64_t low = eight_digit_values(digits % POWERS_OF_TEN[8]);
+    const int leading = std::countr_zero(high) / 8;  // digits >= 10^8: some byte is not 0
+    count = 16 - leading - (low == 0 ? 8 + std::countl_zero(high) / 8 : std::countl_zero(low) / 8);
+    if (count > 15) return nullptr;
+    first = static_cast<int>(exponent) + 15 - leading;
+    store(text.data(), (high >> (8 * leading)) + ZEROS);
+    store(text.data() + 8 - leading, low + ZEROS);
+    store(text.data() + 16 - leading, ZEROS);
+  }
+  const char* const d = text.data();
+  // The sizes as write_shortest weighs them; here -22 <= first <= 37.
+  const int scientific_size =
+      count + (count > 1 ? 1 : 0) + 1 + (first < 0 ? 1 : 0) + (first <= -10 || first >= 10 ? 2 : 1);
+  const int fixed_size =
+      first >= 0 ? std::max(count, first + 1) + (count > first + 1 ? 1 : 0) : 1 + -first + count;
+  if (std::signbit(value)) *out++ = '-';
+  if (scientific_size < fixed_size) {
+    // 1.25e-5: the first digit, the point, the others, "e", the exponent.
+    out[0] = d[0];
+    out[1] = '.';
+    std::memcpy(out + 2, d + 1, 16);
+    out += count > 1 ? count + 1 : 1;
+    *out++ = 'e';
+    int shown = first;
+    if (shown < 0) {
+      *out++ = '-';
+      shown = -shown;
+    }
+    if (shown >= 10) {
+      const auto pair = static_cast<std::size_t>(shown) * 2;
+      out[0] = DIGIT_PAIRS[pair];
+      out[1] = DIGIT_PAIRS[pair + 1];
+      return out + 2;
+    }
+    *out = static_cast<char>('0' + shown);
+    return out + 1;
+  }
+  if (first < 0) {
+    // 0.0125: "0.", at most two zeros (a fixed form is no longer than the other), the digits.
+    store(out, ZEROS);
+    out[1] = '.';
+    out += 1 + -first;
+    std::memcpy(out, d, 16);
+    return out + count;
+  }
+  if (count > first + 1) {
+    // 1009.5: the digits before the point, the point, the others.
+    std::memcpy(out, d, 16);
+    out[first + 1] = '.';
+    std::memcpy(out + first + 2, d + first + 1, 16);
+    return out + count + 1;
+  }
+  // 2000: the digits, then zeros (at most 19 in all).
+  std::memcpy(out, d, 24);
+  return out + first + 1;
+}
+
 }  // namespace
 
 std::string shortest_text(double value) {
   assert(std::isfinite(value));
   std::array<char, ROOM> text{};
-  return {text.data(), write_shortest(text.data(), value)};
+  return {text.data(), write_shortest(text.data(), shortest_of(value))};
 }
 
-std::string two_column_text(std::span<const double> frequency, std::span<const double> amplitude) {
+std::string two_column_text(std::span<const double> frequency, std::span<const double> amplitude,
+                            std::span<const WrittenDecimal> frequency_written,
+                            std::span<const WrittenDecimal> amplitude_written) {
   assert(frequency.size() == amplitude.size());
-  // Each line is made in place and appended: the text is never filled before it is written.
+  // Writes value `p` of `values`, from its written decimal when that is the shortest.
+  const auto write = [](char* out, std::span<const double> values,
+                        std::span<const WrittenDecimal> written, std::size_t p) {
+    if (p < written.size()) {
+      if (char* const end = write_written(out, values[p], written[p])) return end;
+    }
+    return write_shortest(out, shortest_of(values[p]));
+  };
+  // Lines are made in a block and appended a block at a time: the text is never filled before
+  // it is written, and one append serves many lines (bench/run_bench.sh: one a line cost 35
+  // instructions each).
   std::string text;
   text.reserve(frequency.size() * 24);
-  std::array<char, LONGEST_NUMBER + 1 + ROOM> line;
+  constexpr std::size_t BLOCK = 1024;
+  std::array<char, BLOCK + LONGEST_NUMBER + 1 + ROOM> block;
+  char* out = block.data();
   for (std::size_t p = 0; p < frequency.size(); ++p) {
     assert(std::isfinite(frequency[p]) && std::isfinite(amplitude[p]));
-    char* out = write_shortest(line.data(), frequency[p]);
+    out = write(out, frequency, frequency_written, p);
     *out++ = ' ';
-    out = write_shortest(out, amplitude[p]);
+    out = write(out, amplitude, amplitude_written, p);
     *out++ = '\n';
-    text.append(line.data(), out);
+    if (out >= block.data() + BLOCK) {
+      text.append(block.data(), out);
+      out = block.data();
+    }
   }
+  text.append(block.data(), out);
   return text;
 }
 

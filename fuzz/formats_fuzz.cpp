@@ -1,7 +1,8 @@
 // Arbitrary bytes as an export, text and UFF alike. The readers never read past the bytes (the
 // sanitizers see a copy of exactly their size), hold no more points than the bytes can write,
 // give only finite numbers, and what they give comes back from tellmar's two-column text
-// through tellmar's scanner to the bit.
+// through tellmar's scanner to the bit, the same text whether made from the digits the export
+// wrote or from the values alone.
 
 #include <bit>
 #include <cmath>
@@ -27,6 +28,11 @@ void check_curves(const tellmar::ReadResult& result, std::size_t size) {
     // Every point costs at least two bytes of text or four of a 58b block.
     if (points > size) std::abort();
     const std::string text = tellmar::two_column_text(curve.frequency, curve.amplitude);
+    // The digits the export wrote give the same text as the values alone.
+    if (tellmar::two_column_text(curve.frequency, curve.amplitude, curve.frequency_written,
+                                 curve.amplitude_written) != text) {
+      std::abort();
+    }
     std::string_view rest = text;
     for (std::size_t p = 0; p < curve.frequency.size(); ++p) {
       for (const double expected : {curve.frequency[p], curve.amplitude[p]}) {

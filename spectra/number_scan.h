@@ -42,6 +42,20 @@ struct ScanResult {
 [[nodiscard]] inline const char* scan_in_block(const char* begin, const char* end, bool complete,
                                                ScanResult& result) noexcept;
 
+/// A number as written: its digits as one integer, leading and trailing zeros in it, times a
+/// power of ten. "-0.0125e2" -> 125 x 10^-2.
+struct WrittenDecimal {
+  std::uint64_t digits = 0;
+  std::int64_t exponent = 0;
+};
+
+/// `scan_in_block` that also gives the number as written in `written` (when read), and with
+/// `comma_point` takes a comma for the decimal point as well. "12,5" -> 12.5, 125 x 10^-1.
+[[nodiscard]] inline const char* scan_written_in_block(const char* begin, const char* end,
+                                                       bool complete, bool comma_point,
+                                                       ScanResult& result,
+                                                       WrittenDecimal& written) noexcept;
+
 /// Magnitude of mantissa x 10^exponent, correctly rounded, for a mantissa of at most 19 digits:
 /// through the library's exact conversion. `convert_mantissa` tries one exact step first.
 [[nodiscard]] double convert_mantissa_exactly(std::uint64_t mantissa, std::int64_t exponent);
@@ -143,9 +157,11 @@ constexpr std::uint64_t EACH_BYTE = 0x0101010101010101;
   return p;
 }
 
-[[gnu::always_inline]] inline const char* scan_in_block(const char* const begin,
-                                                        const char* const end, bool complete,
-                                                        ScanResult& result) noexcept {
+[[gnu::always_inline]] inline const char* scan_written_in_block(const char* const begin,
+                                                                const char* const end,
+                                                                bool complete, bool comma_point,
+                                                                ScanResult& result,
+                                                                WrittenDecimal& written) noexcept {
   const char* p = begin;
   const bool negative = *p == '-';
   p = skip_sign(p);
@@ -154,7 +170,7 @@ constexpr std::uint64_t EACH_BYTE = 0x0101010101010101;
   p = take_digits(p, mantissa);
   std::int64_t exponent = 0;
   std::int64_t digit_count = p - digits;
-  if (*p == '.') {
+  if (*p == '.' || (comma_point && *p == ',')) {
     const char* const fraction = ++p;
     p = take_digits(p, mantissa);
     exponent = fraction - p;
@@ -168,10 +184,10 @@ constexpr std::uint64_t EACH_BYTE = 0x0101010101010101;
     const bool exponent_negative = *p == '-';
     p = skip_sign(p);
     const char* const exponent_digits = p;
-    std::uint64_t written = 0;
-    p = take_digits(p, written);
+    std::uint64_t exponent_value = 0;
+    p = take_digits(p, exponent_value);
     if (p - exponent_digits > SHORT_EXPONENT_DIGITS) return nullptr;
-    const auto value = static_cast<std::int64_t>(written);
+    const auto value = static_cast<std::int64_t>(exponent_value);
     exponent += exponent_negative ? -value : value;
   }
   if (p == end && !complete) return nullptr;
@@ -182,7 +198,15 @@ constexpr std::uint64_t EACH_BYTE = 0x0101010101010101;
   }
   const double magnitude = convert_mantissa(mantissa, exponent);
   result = {negative ? -magnitude : magnitude, true, consumed};
+  written = {mantissa, exponent};
   return p;
+}
+
+[[gnu::always_inline]] inline const char* scan_in_block(const char* const begin,
+                                                        const char* const end, bool complete,
+                                                        ScanResult& result) noexcept {
+  WrittenDecimal written;
+  return scan_written_in_block(begin, end, complete, false, result, written);
 }
 
 [[gnu::always_inline]] inline ScanResult scan_number(TextReader& in) {

@@ -62,6 +62,59 @@ TEST(ReadText, ExportsAsWritten) {
   }
 }
 
+// The lines after the first data line, of the usual shape and of the others around it: blanks
+// at either end or around the delimiter, more fields, empty fields, a number that is not the
+// whole field, a point or a comma in a line of decimal commas, numbers too long for the quick
+// scan, commas only in the trailing block.
+TEST(ReadText, DataLinesOfEveryShape) {
+  struct Row {
+    const char* bytes;
+    std::vector<double> frequency;
+    std::vector<double> amplitude;
+    const char* found;
+  };
+  const Row rows[] = {
+      // clang-format off
+      {"10 1\n  20   2  \n30 3\n",           {10, 20, 30}, {1, 2, 3},   "0 header lines; delimiter white space"},
+      {"10 1\n20\t2\n",                     {10, 20},    {1, 2},       "0 header lines; delimiter white space"},
+      {"10 1\n20 2 3\n",                    {10, 20},    {1, 2},       "0 header lines; delimiter white space"},
+      {"10 1\n20 2 x\n30 3\n",              {10},        {1},
+       "0 header lines; delimiter white space; trailing block of 2 lines from line 2 left"},
+      {"10 1\n20 2x\n",                     {10},        {1},
+       "0 header lines; delimiter white space; trailing block of 1 line from line 2 left"},
+      {"10 1\n20\n",                        {10},        {1},
+       "0 header lines; delimiter white space; trailing block of 1 line from line 2 left"},
+      {"10 1\n20 2\r\n30 3",                 {10, 20, 30}, {1, 2, 3},
+       "0 header lines; delimiter white space; CR LF"},
+      {"10 1\n20 -2.5e+01\n.5 5.\n40 1e\n", {10, 20, 0.5, 40}, {1, -25, 5, 1},
+       "0 header lines; delimiter white space"},
+      {"10 1\n20 0.000000000000000000001\n30 12345678901234567890123\n",
+       {10, 20, 30}, {1, 1e-21, 1.2345678901234568e22}, "0 header lines; delimiter white space"},
+      {"10;1\n20,5;0,25\n",                  {10, 20.5},  {1, 0.25},
+       "0 header lines; delimiter ';'; decimal comma"},
+      {"10;1\n20.5;0,25\n",                  {10, 20.5},  {1, 0.25},
+       "0 header lines; delimiter ';'; decimal comma"},
+      {"10;1\n20;2;\n30 ; 3\n",              {10, 20, 30}, {1, 2, 3},   "0 header lines; delimiter ';'"},
+      {"10;1\n20;;2\n",                      {10},        {1},
+       "0 header lines; delimiter ';'; trailing block of 1 line from line 2 left"},
+      {"10;1\n1,5,3;2\n",                    {10},        {1},
+       "0 header lines; delimiter ';'; trailing block of 1 line from line 2 left"},
+      {"10;1\n20;2\n[Settings]\nA=1,5\n",    {10, 20},    {1, 2},
+       "0 header lines; delimiter ';'; trailing block of 2 lines from line 3 left"},
+      {"f\tpsd\n10\t1\n20\t2\t\n30 \t 3\n",  {10, 20, 30}, {1, 2, 3},   "1 header line; delimiter tab"},
+      {"10,1\n20,2,3\n30, 3\n",              {10, 20, 30}, {1, 2, 3},   "0 header lines; delimiter ','"},
+      // clang-format on
+  };
+  for (const Row& r : rows) {
+    const ReadResult result = read_text(r.bytes, {});
+    ASSERT_EQ(result.error, "") << r.bytes;
+    ASSERT_EQ(result.curves.size(), 1U);
+    EXPECT_EQ(result.curves[0].frequency, r.frequency) << r.bytes;
+    EXPECT_EQ(result.curves[0].amplitude, r.amplitude) << r.bytes;
+    EXPECT_EQ(joined(result.curves[0].found), r.found) << r.bytes;
+  }
+}
+
 TEST(ReadText, ChoicesOverrideWhatIsFound) {
   struct Row {
     const char* bytes;
@@ -97,6 +150,8 @@ TEST(ReadText, RefusesWhatHasNoData) {
       {"title\nFreq PSD\n", "no numeric data"},
       {"20\n40\n", "no numeric data"},  // one column
       {"20 0.01\n40 1e999\n", "line 2: a number beyond the range of a double"},
+      {"20 0.01\n40 1e123456\n", "line 2: a number beyond the range of a double"},
+      {"20;0,01\n40;1,5e999\n", "line 2: a number beyond the range of a double"},
       {"nan inf\n", "no numeric data"},
   };
   for (const Row& r : rows) {

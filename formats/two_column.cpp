@@ -262,51 +262,49 @@ void store(char* out, std::uint64_t bytes) { std::memcpy(out, &bytes, sizeof byt
     store(text.data() + 16 - leading, ZEROS);
   }
   const char* const d = text.data();
-  // The sizes as write_shortest weighs them; here -22 <= first <= 37.
-  const int scientific_size =
-      count + (count > 1 ? 1 : 0) + 1 + (first < 0 ? 1 : 0) + (first <= -10 || first >= 10 ? 2 : 1);
-  const int fixed_size =
-      first >= 0 ? std::max(count, first + 1) + (count > first + 1 ? 1 : 0) : 1 + -first + count;
   if (std::signbit(value)) *out++ = '-';
-  if (scientific_size < fixed_size) {
-    // 1.25e-5: the first digit, the point, the others, "e", the exponent.
-    out[0] = d[0];
-    out[1] = '.';
-    std::memcpy(out + 2, d + 1, 16);
-    out += count > 1 ? count + 1 : 1;
-    *out++ = 'e';
-    int shown = first;
-    if (shown < 0) {
-      *out++ = '-';
-      shown = -shown;
-    }
-    if (shown >= 10) {
-      const auto pair = static_cast<std::size_t>(shown) * 2;
-      out[0] = DIGIT_PAIRS[pair];
-      out[1] = DIGIT_PAIRS[pair + 1];
-      return out + 2;
-    }
-    *out = static_cast<char>('0' + shown);
-    return out + 1;
+  // The forms as write_shortest weighs them, its sizes compared ahead; here -22 <= first <= 37.
+  if (first >= 0 && count > first + 1) {
+    // 1009.5: the digits before the point, the point, the others (the exponent's form has as
+    // many digits, a point too, and more).
+    std::memcpy(out, d, 16);
+    out[first + 1] = '.';
+    std::memcpy(out + first + 2, d + first + 1, 16);
+    return out + count + 1;
   }
-  if (first < 0) {
-    // 0.0125: "0.", at most two zeros (a fixed form is no longer than the other), the digits.
+  if (first >= 0 && first + 1 <= count + (count > 1 ? 1 : 0) + 1 + (first >= 10 ? 2 : 1)) {
+    // 2000 against 2e3: the digits, then zeros (at most 19 in all).
+    std::memcpy(out, d, 24);
+    return out + first + 1;
+  }
+  if (first < 0 && -first <= 2 + (count > 1 ? 1 : 0)) {
+    // 0.0125 against 1.25e-2: "0.", at most two zeros, the digits (an exponent of two digits
+    // always makes the fixed form longer).
     store(out, ZEROS);
     out[1] = '.';
     out += 1 + -first;
     std::memcpy(out, d, 16);
     return out + count;
   }
-  if (count > first + 1) {
-    // 1009.5: the digits before the point, the point, the others.
-    std::memcpy(out, d, 16);
-    out[first + 1] = '.';
-    std::memcpy(out + first + 2, d + first + 1, 16);
-    return out + count + 1;
+  // 1.25e-5: the first digit, the point, the others, "e", the exponent.
+  out[0] = d[0];
+  out[1] = '.';
+  std::memcpy(out + 2, d + 1, 16);
+  out += count > 1 ? count + 1 : 1;
+  *out++ = 'e';
+  int shown = first;
+  if (shown < 0) {
+    *out++ = '-';
+    shown = -shown;
   }
-  // 2000: the digits, then zeros (at most 19 in all).
-  std::memcpy(out, d, 24);
-  return out + first + 1;
+  if (shown >= 10) {
+    const auto pair = static_cast<std::size_t>(shown) * 2;
+    out[0] = DIGIT_PAIRS[pair];
+    out[1] = DIGIT_PAIRS[pair + 1];
+    return out + 2;
+  }
+  *out = static_cast<char>('0' + shown);
+  return out + 1;
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ int write_digits(char* out, std::uint64_t value) {
 // cost 1.6 billion instructions of a 3.2 billion run; this way, the digits two at a time and
 // copied as one block, 0.36 billion of 1.0; with the digits the exports wrote
 // (`write_written`) for all but the few numbers of 16 digits or more, the whole two-column
-// text 0.24 billion of 0.69.
+// text 0.20 billion of 0.64.
 bool quick_shortest(double magnitude, Shortest& out) {
   if (!(magnitude >= 1e-7 && magnitude < 1e7)) return false;
   // The decimal exponent from the binary one, log10(2) ~ 78913 / 2^18: at most one too low,
@@ -307,6 +307,18 @@ void store(char* out, std::uint64_t bytes) { std::memcpy(out, &bytes, sizeof byt
   return out + 1;
 }
 
+// Writes value `p` of `values` at `out` (`ROOM` bytes), from its written decimal when that is
+// the shortest form; returns the end. Inline in the loop of lines: called, it cost 20 million
+// more instructions of 660 million (bench/run_bench.sh, 400 exports of 2000 lines).
+[[gnu::always_inline]] inline char* write_value(char* out, std::span<const double> values,
+                                                std::span<const WrittenDecimal> written,
+                                                std::size_t p) {
+  if (p < written.size()) {
+    if (char* const end = write_written(out, values[p], written[p])) return end;
+  }
+  return write_shortest(out, shortest_of(values[p]));
+}
+
 }  // namespace
 
 std::string shortest_text(double value) {
@@ -319,14 +331,6 @@ std::string two_column_text(std::span<const double> frequency, std::span<const d
                             std::span<const WrittenDecimal> frequency_written,
                             std::span<const WrittenDecimal> amplitude_written) {
   assert(frequency.size() == amplitude.size());
-  // Writes value `p` of `values`, from its written decimal when that is the shortest.
-  const auto write = [](char* out, std::span<const double> values,
-                        std::span<const WrittenDecimal> written, std::size_t p) {
-    if (p < written.size()) {
-      if (char* const end = write_written(out, values[p], written[p])) return end;
-    }
-    return write_shortest(out, shortest_of(values[p]));
-  };
   // Lines are made in a block and appended a block at a time: the text is never filled before
   // it is written, and one append serves many lines (bench/run_bench.sh: one a line cost 35
   // instructions each).
@@ -337,9 +341,9 @@ std::string two_column_text(std::span<const double> frequency, std::span<const d
   char* out = block.data();
   for (std::size_t p = 0; p < frequency.size(); ++p) {
     assert(std::isfinite(frequency[p]) && std::isfinite(amplitude[p]));
-    out = write(out, frequency, frequency_written, p);
+    out = write_value(out, frequency, frequency_written, p);
     *out++ = ' ';
-    out = write(out, amplitude, amplitude_written, p);
+    out = write_value(out, amplitude, amplitude_written, p);
     *out++ = '\n';
     if (out >= block.data() + BLOCK) {
       text.append(block.data(), out);

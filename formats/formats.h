@@ -46,6 +46,7 @@
 //
 // Datasets of other types in the file are stepped over.
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -59,14 +60,37 @@ namespace tellmar {
 /// An imaginary part larger than this share of the real part is worth a message.
 constexpr double IMAGINARY_NOTE_SHARE = 1e-6;
 
+/// A number as an export wrote it, in one word: its digits (up to 2^53) times a power of ten
+/// (-22 to 22), the range whose conversion is one exact step; no digits (0) when the number was
+/// not kept (written in another range, or read otherwise). "0.0125" -> 125 x 10^-4.
+class WrittenNumber {
+ public:
+  WrittenNumber() = default;
+  explicit WrittenNumber(WrittenDecimal written) noexcept
+      : packed_(written.digits <= EXACT_MANTISSA_LIMIT && written.exponent >= -EXPONENT_BIAS &&
+                        written.exponent <= EXPONENT_BIAS
+                    ? written.digits << EXPONENT_BITS |
+                          static_cast<std::uint64_t>(written.exponent + EXPONENT_BIAS)
+                    : 0) {}
+  [[nodiscard]] std::uint64_t digits() const noexcept { return packed_ >> EXPONENT_BITS; }
+  [[nodiscard]] int exponent() const noexcept {
+    return static_cast<int>(packed_ & ((1U << EXPONENT_BITS) - 1)) - EXPONENT_BIAS;
+  }
+
+ private:
+  static constexpr int EXPONENT_BITS = 6;
+  static constexpr int EXPONENT_BIAS = 22;
+  std::uint64_t packed_ = 0;
+};
+
 /// One curve read from an export, with what was found on the way.
 struct Curve {
   std::vector<double> frequency;
   std::vector<double> amplitude;
-  // The numbers as the export wrote them, a point's place each (digits 0 where not kept), or
-  // empty: the writer takes their digits where they are the value's shortest form.
-  std::vector<WrittenDecimal> frequency_written;
-  std::vector<WrittenDecimal> amplitude_written;
+  // The numbers as the export wrote them, a point's place each, or empty: the writer takes
+  // their digits where they are the value's shortest form.
+  std::vector<WrittenNumber> frequency_written;
+  std::vector<WrittenNumber> amplitude_written;
   std::string dataset;             // UFF: "dataset 2"; empty for text
   std::vector<std::string> found;  // "3 header lines", "delimiter ';'", "units Hz, g^2/Hz"
   std::vector<std::string> notes;  // what deserves a message of its own: "imaginary part ..."
@@ -132,7 +156,7 @@ struct Interpolated {
 /// requires: every value finite.
 [[nodiscard]] std::string two_column_text(std::span<const double> frequency,
                                           std::span<const double> amplitude,
-                                          std::span<const WrittenDecimal> frequency_written = {},
-                                          std::span<const WrittenDecimal> amplitude_written = {});
+                                          std::span<const WrittenNumber> frequency_written = {},
+                                          std::span<const WrittenNumber> amplitude_written = {});
 
 }  // namespace tellmar

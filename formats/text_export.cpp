@@ -269,8 +269,8 @@ ReadResult read_text(std::string_view bytes, const TextChoices& choices) {
         }
         curve.frequency.push_back(point.frequency.value);
         curve.amplitude.push_back(point.amplitude.value);
-        curve.frequency_written.push_back(point.frequency.written);
-        curve.amplitude_written.push_back(point.amplitude.written);
+        curve.frequency_written.push_back(WrittenNumber(point.frequency.written));
+        curve.amplitude_written.push_back(WrittenNumber(point.amplitude.written));
         at = static_cast<std::size_t>(next - bytes.data());
         continue;
       }
@@ -323,8 +323,8 @@ ReadResult read_text(std::string_view bytes, const TextChoices& choices) {
     comma_seen = comma_seen || point.frequency.comma || point.amplitude.comma;
     curve.frequency.push_back(point.frequency.value);
     curve.amplitude.push_back(point.amplitude.value);
-    curve.frequency_written.push_back(point.frequency.written);
-    curve.amplitude_written.push_back(point.amplitude.written);
+    curve.frequency_written.push_back(WrittenNumber(point.frequency.written));
+    curve.amplitude_written.push_back(WrittenNumber(point.amplitude.written));
   }
   if (!started) return {{}, "no numeric data"};
   // Blank lines just before the data belong to the header, as the user counts lines.

@@ -223,10 +223,10 @@ void store(char* out, std::uint64_t bytes) { std::memcpy(out, &bytes, sizeof byt
 // nullptr, having written nothing that counts, for any decimal outside the common case this
 // handles in a few words: digits up to 2^53 times 10^-22 to 10^22, exact factors whose one
 // rounding is the conversion, and whose values, 1e-22 and up, are normal.
-[[gnu::always_inline]] inline char* write_written(char* out, double value, WrittenDecimal written) {
+[[gnu::always_inline]] inline char* write_written(char* out, double value, WrittenNumber written) {
   if constexpr (std::endian::native != std::endian::little) return nullptr;
-  const std::uint64_t digits = written.digits;
-  const std::int64_t exponent = written.exponent;  // of the last digit
+  const std::uint64_t digits = written.digits();
+  const int exponent = written.exponent();  // of the last digit
   if (digits - 1 >= EXACT_MANTISSA_LIMIT || static_cast<std::uint64_t>(exponent + 22) > 44) {
     return nullptr;
   }
@@ -247,7 +247,7 @@ void store(char* out, std::uint64_t bytes) { std::memcpy(out, &bytes, sizeof byt
     const std::uint64_t values = eight_digit_values(digits);
     const int leading = std::countr_zero(values) / 8;  // digits >= 1: some byte is not 0
     count = 8 - leading - std::countl_zero(values) / 8;
-    first = static_cast<int>(exponent) + 7 - leading;
+    first = exponent + 7 - leading;
     store(text.data(), (values >> (8 * leading)) + ZEROS);
     store(text.data() + 8, ZEROS);
   } else {
@@ -256,7 +256,7 @@ void store(char* out, std::uint64_t bytes) { std::memcpy(out, &bytes, sizeof byt
     const int leading = std::countr_zero(high) / 8;  // digits >= 10^8: some byte is not 0
     count = 16 - leading - (low == 0 ? 8 + std::countl_zero(high) / 8 : std::countl_zero(low) / 8);
     if (count > 15) return nullptr;
-    first = static_cast<int>(exponent) + 15 - leading;
+    first = exponent + 15 - leading;
     store(text.data(), (high >> (8 * leading)) + ZEROS);
     store(text.data() + 8 - leading, low + ZEROS);
     store(text.data() + 16 - leading, ZEROS);
@@ -311,7 +311,7 @@ void store(char* out, std::uint64_t bytes) { std::memcpy(out, &bytes, sizeof byt
 // the shortest form; returns the end. Inline in the loop of lines: called, it cost 20 million
 // more instructions of 660 million (bench/run_bench.sh, 400 exports of 2000 lines).
 [[gnu::always_inline]] inline char* write_value(char* out, std::span<const double> values,
-                                                std::span<const WrittenDecimal> written,
+                                                std::span<const WrittenNumber> written,
                                                 std::size_t p) {
   if (p < written.size()) {
     if (char* const end = write_written(out, values[p], written[p])) return end;
@@ -328,8 +328,8 @@ std::string shortest_text(double value) {
 }
 
 std::string two_column_text(std::span<const double> frequency, std::span<const double> amplitude,
-                            std::span<const WrittenDecimal> frequency_written,
-                            std::span<const WrittenDecimal> amplitude_written) {
+                            std::span<const WrittenNumber> frequency_written,
+                            std::span<const WrittenNumber> amplitude_written) {
   assert(frequency.size() == amplitude.size());
   // Lines are made in a block and appended a block at a time: the text is never filled before
   // it is written, and one append serves many lines (bench/run_bench.sh: one a line cost 35

@@ -163,8 +163,10 @@ TEST(TwoColumnText, FromTheDigitsAnExportWrote) {
 TEST(TwoColumnText, WrittenDigitsOnlyOfTheirOwnValue) {
   const std::vector<double> frequency = {20, 25.5, 2000};
   const std::vector<double> amplitude = {0.01, 1.25e-7, 3};
-  const std::vector<WrittenDecimal> frequency_written = {{20, 0}, {256, -1}};  // 25.6: not 25.5
-  const std::vector<WrittenDecimal> amplitude_written = {{1, -2}, {125, -9}, {0, 0}};
+  const std::vector<WrittenNumber> frequency_written = {
+      WrittenNumber({20, 0}), WrittenNumber({256, -1})};  // 25.6: not 25.5
+  const std::vector<WrittenNumber> amplitude_written = {
+      WrittenNumber({1, -2}), WrittenNumber({125, -9}), WrittenNumber({0, 0})};
   EXPECT_EQ(two_column_text(frequency, amplitude, frequency_written, amplitude_written),
             "20 0.01\n25.5 1.25e-7\n2e3 3\n");
 }

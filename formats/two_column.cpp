@@ -86,7 +86,7 @@ int write_digits(char* out, std::uint64_t value) {
 // cost 1.6 billion instructions of a 3.2 billion run; this way, the digits two at a time and
 // copied as one block, 0.36 billion of 1.0; with the digits the exports wrote
 // (`write_written`) for all but the few numbers of 16 digits or more, the whole two-column
-// text 0.20 billion of 0.64.
+// text 0.20 billion of 0.66.
 bool quick_shortest(double magnitude, Shortest& out) {
   if (!(magnitude >= 1e-7 && magnitude < 1e7)) return false;
   // The decimal exponent from the binary one, log10(2) ~ 78913 / 2^18: at most one too low,

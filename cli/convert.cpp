@@ -113,7 +113,7 @@ bool takes_name(const std::string& name) {
   });
 }
 
-// The bytes of an input, read once into memory that is not cleared before.
+// The bytes of an input, in memory that is not cleared before the read fills it.
 struct InputBytes {
   std::unique_ptr<char[]> data;
   std::size_t size = 0;

@@ -296,6 +296,8 @@ ReadResult read_text(std::string_view bytes, const TextChoices& choices) {
       }
       started = true;
       reading = own;
+      // Its commas are points now: the line's second reading below no longer sees them.
+      comma_seen = point.frequency.comma || point.amplitude.comma;
       const std::string_view rest =
           bytes.substr(static_cast<std::size_t>(line.data() - bytes.data()));
       // Commas as decimal points in the quick way only when some are left to meet.

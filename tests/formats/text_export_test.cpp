@@ -42,6 +42,10 @@ TEST(ReadText, ExportsAsWritten) {
        "1 header line; delimiter tab; decimal comma"},
       {"20,5 0,01\n2000,0 0,02\n",                   {20.5, 2000}, {0.01, 0.02},   // one comma a field
        "0 header lines; delimiter white space; decimal comma"},
+      {"Freq;PSD\n20;0,01\n2000;2e-2\n",            {20, 2000}, {0.01, 0.02},     // commas on the first line only
+       "1 header line; delimiter ';'; decimal comma"},
+      {"Freq;PSD\n20;0,01\n",                       {20}, {0.01},                  // one data line
+       "1 header line; delimiter ';'; decimal comma"},
       {"20 0.01\n2000 0.02\n\n[Settings]\nRMS=1.2\n\nAverages=40\n", {20, 2000}, {0.01, 0.02},
        "0 header lines; delimiter white space; trailing block of 3 lines from line 4 left"},
       {"20 0.01\n\n2000 0.02\n",                     {20, 2000}, {0.01, 0.02},     // a blank inside

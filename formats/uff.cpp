@@ -30,7 +30,7 @@ struct Lines {
     const std::size_t end = std::min(bytes.find('\n', at), bytes.size());
     std::string_view line = bytes.substr(at, end - at);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    at = end + 1;
+    at = std::min(end + 1, bytes.size());  // never past the end: a last line has no line end
     ++number;
     return line;
   }

@@ -198,11 +198,15 @@ TEST(ReadUff, RefusesWhatItCannotTake) {
   short_text.replace(short_text.find("         4         0"), 20, "         5         0");
   std::string letters = dataset_58(text, 9, {10, 20}, {1, 2}, {});
   letters.replace(letters.find("1.00000E+01"), 11, "1.00000X+01");
+  // No points, and the file ends with record 11, without a line end.
+  std::string no_points = dataset_58(binary, 9, {}, {}, {});
+  no_points.erase(no_points.rfind("\n    -1"));
   struct Row {
     std::string bytes;
     const char* error;
   };
   const Row rows[] = {
+      {no_points, "dataset 1: line 13: no closing -1 after the data"},
       {spectrum,
        "dataset 1: function type 12 (spectrum) is not a PSD; convert takes types 9 "
        "(power spectral density) and 2 (auto spectrum)"},

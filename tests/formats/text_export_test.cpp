@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,14 +17,27 @@ std::string joined(const std::vector<std::string>& parts) {
   return text;
 }
 
+// Bytes read with the default choices, and what must come of them.
+struct ReadRow {
+  const char* bytes;
+  std::vector<double> frequency;
+  std::vector<double> amplitude;
+  const char* found;
+};
+
+void expect_read(std::span<const ReadRow> rows) {
+  for (const ReadRow& r : rows) {
+    const ReadResult result = read_text(r.bytes, {});
+    ASSERT_EQ(result.error, "") << r.bytes;
+    ASSERT_EQ(result.curves.size(), 1U);
+    EXPECT_EQ(result.curves[0].frequency, r.frequency) << r.bytes;
+    EXPECT_EQ(result.curves[0].amplitude, r.amplitude) << r.bytes;
+    EXPECT_EQ(joined(result.curves[0].found), r.found) << r.bytes;
+  }
+}
+
 TEST(ReadText, ExportsAsWritten) {
-  struct Row {
-    const char* bytes;
-    std::vector<double> frequency;
-    std::vector<double> amplitude;
-    const char* found;
-  };
-  const Row rows[] = {
+  const ReadRow rows[] = {
       // clang-format off
       {"20 0.01\n2000 0.02\n",                       {20, 2000}, {0.01, 0.02},
        "0 header lines; delimiter white space"},
@@ -56,14 +70,7 @@ TEST(ReadText, ExportsAsWritten) {
        "1 header line; delimiter ','; trailing block of 1 line from line 4 left"},
       // clang-format on
   };
-  for (const Row& r : rows) {
-    const ReadResult result = read_text(r.bytes, {});
-    ASSERT_EQ(result.error, "") << r.bytes;
-    ASSERT_EQ(result.curves.size(), 1U);
-    EXPECT_EQ(result.curves[0].frequency, r.frequency) << r.bytes;
-    EXPECT_EQ(result.curves[0].amplitude, r.amplitude) << r.bytes;
-    EXPECT_EQ(joined(result.curves[0].found), r.found) << r.bytes;
-  }
+  expect_read(rows);
 }
 
 // The lines after the first data line, of the usual shape and of the others around it: blanks
@@ -71,13 +78,7 @@ TEST(ReadText, ExportsAsWritten) {
 // whole field, a point or a comma in a line of decimal commas, numbers too long for the quick
 // scan, commas only in the trailing block.
 TEST(ReadText, DataLinesOfEveryShape) {
-  struct Row {
-    const char* bytes;
-    std::vector<double> frequency;
-    std::vector<double> amplitude;
-    const char* found;
-  };
-  const Row rows[] = {
+  const ReadRow rows[] = {
       // clang-format off
       {"10 1\n  20   2  \n30 3\n",           {10, 20, 30}, {1, 2, 3},   "0 header lines; delimiter white space"},
       {"10 1\n20\t2\n",                     {10, 20},    {1, 2},       "0 header lines; delimiter white space"},
@@ -109,14 +110,7 @@ TEST(ReadText, DataLinesOfEveryShape) {
       {"10,1\n20,2,3\n30, 3\n",              {10, 20, 30}, {1, 2, 3},   "0 header lines; delimiter ','"},
       // clang-format on
   };
-  for (const Row& r : rows) {
-    const ReadResult result = read_text(r.bytes, {});
-    ASSERT_EQ(result.error, "") << r.bytes;
-    ASSERT_EQ(result.curves.size(), 1U);
-    EXPECT_EQ(result.curves[0].frequency, r.frequency) << r.bytes;
-    EXPECT_EQ(result.curves[0].amplitude, r.amplitude) << r.bytes;
-    EXPECT_EQ(joined(result.curves[0].found), r.found) << r.bytes;
-  }
+  expect_read(rows);
 }
 
 TEST(ReadText, ChoicesOverrideWhatIsFound) {

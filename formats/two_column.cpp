@@ -227,7 +227,7 @@ void store(char* out, std::uint64_t bytes) { std::memcpy(out, &bytes, sizeof byt
   if constexpr (std::endian::native != std::endian::little) return nullptr;
   const std::uint64_t digits = written.digits();
   const int exponent = written.exponent();  // of the last digit
-  if (digits - 1 >= EXACT_MANTISSA_LIMIT || static_cast<std::uint64_t>(exponent + 22) > 44) {
+  if (digits - 1 >= EXACT_MANTISSA_LIMIT || exponent < -22 || exponent > 22) {
     return nullptr;
   }
   const auto exact = static_cast<double>(digits);

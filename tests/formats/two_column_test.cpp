@@ -145,8 +145,10 @@ TEST(TwoColumnText, FromTheDigitsAnExportWrote) {
     for (const char* delimiter : {" ", ";"}) {
       std::string number = r.written;
       if (*delimiter == ';') std::replace(number.begin(), number.end(), '.', ',');
-      const std::string bytes =
-          "1" + std::string(delimiter) + number + "\n2" + delimiter + number + "\n";
+      std::string bytes = "1";
+      for (const char* part : {delimiter, number.c_str(), "\n2", delimiter, number.c_str(), "\n"}) {
+        bytes += part;
+      }
       const ReadResult read = read_text(bytes, {});
       ASSERT_EQ(read.error, "") << bytes;
       const Curve& curve = read.curves.front();

@@ -6,6 +6,7 @@
 #include <compare>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace tellmar {
@@ -20,7 +21,9 @@ void ignore_broken_pipe();
 
 /// The system's words for `error` ("No space left on device"), or ours for `NOT_REGULAR_FILE`
 /// ("not a regular file"); lower case is the system's own choice.
-[[nodiscard]] std::string reason_text(int error);
+[[nodiscard]] inline std::string reason_text(int error) {
+  return error == NOT_REGULAR_FILE ? "not a regular file" : std::strerror(error);
+}
 
 /// Opens an input for reading in binary mode without ever waiting: a regular file, or an
 /// anonymous pipe the user gave on purpose (`<(cmd)`, /dev/stdin on a pipe). Anything else is

@@ -91,11 +91,6 @@ void set_stdout_binary(bool /*binary*/) {}
 
 void ignore_broken_pipe() { signal(SIGPIPE, SIG_IGN); }
 
-std::string reason_text(int error) {
-  if (error == NOT_REGULAR_FILE) return "not a regular file";
-  return std::strerror(error);
-}
-
 std::FILE* open_input(const std::string& path, int& error) {
   if (path.find('\0') != std::string::npos) {
     error = ENOENT;

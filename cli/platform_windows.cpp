@@ -10,7 +10,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -48,11 +47,6 @@ void set_stdout_binary(bool binary) {
 }
 
 void ignore_broken_pipe() {}  // Windows has no SIGPIPE: the write fails by itself
-
-std::string reason_text(int error) {
-  if (error == NOT_REGULAR_FILE) return "not a regular file";
-  return std::strerror(error);
-}
 
 std::FILE* open_input(const std::string& path, int& error) {
   if (path.find('\0') != std::string::npos) {

@@ -243,15 +243,16 @@ class LevelProblem {
   }
 
  private:
-  // The area's gradient and tridiagonal Hessian at y, into gradient_, diagonal_ and off_.
-  void area_derivatives(std::span<const double> y) {
+  // The area's gradient and tridiagonal Hessian at y, times `scale`, into gradient_, diagonal_
+  // and off_.
+  void area_derivatives(std::span<const double> y, double scale = 1.0) {
     const std::size_t k = y.size();
     gradient_.assign(k, 0.0);
     diagonal_.assign(k, 0.0);
     off_.assign(k, 0.0);
     for (std::size_t i = 0; i + 1 < k; ++i) {
       const double length = knots_[i + 1] - knots_[i];
-      const double c = length * std::exp(y[i] + knots_[i]);
+      const double c = scale * length * std::exp(y[i] + knots_[i]);
       const Moments m = moments(y[i + 1] - y[i] + length);
       gradient_[i] += c * (m.phi0 - m.phi1);
       gradient_[i + 1] += c * m.phi1;
@@ -445,25 +446,10 @@ class LevelProblem {
   // Newton's method on the barrier at t, from a strictly feasible y.
   void center(std::vector<double>& y, double t) {
     const std::size_t k = y.size();
-    gradient_.resize(k);
-    diagonal_.resize(k);
-    off_.resize(k);
     step_.resize(k);
     trial_.resize(k);
     for (int iteration = 0; iteration < 100; ++iteration) {
-      std::fill(gradient_.begin(), gradient_.end(), 0.0);
-      std::fill(diagonal_.begin(), diagonal_.end(), 0.0);
-      std::fill(off_.begin(), off_.end(), 0.0);
-      for (std::size_t i = 0; i + 1 < k; ++i) {
-        const double length = knots_[i + 1] - knots_[i];
-        const double c = t * length * std::exp(y[i] + knots_[i]);
-        const Moments m = moments(y[i + 1] - y[i] + length);
-        gradient_[i] += c * (m.phi0 - m.phi1);
-        gradient_[i + 1] += c * m.phi1;
-        diagonal_[i] += c * (m.phi0 - 2.0 * m.phi1 + m.phi2);
-        diagonal_[i + 1] += c * m.phi2;
-        off_[i] += c * (m.phi1 - m.phi2);
-      }
+      area_derivatives(y, t);
       for (const Row& r : rows_) {
         const auto i = static_cast<std::size_t>(r.segment);
         const double inverse = 1.0 / (r.w0 * y[i] + r.w1 * y[i + 1] - r.bound);

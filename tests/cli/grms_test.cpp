@@ -34,6 +34,15 @@ std::vector<std::vector<std::string>> csv_cells(const std::string& text) {
   return rows;
 }
 
+// Whether `arguments` reach the program as written: Windows hands a program its arguments in
+// its code page, not UTF-8 ("\u00b2" as one byte), so under a runner only ASCII ones do.
+bool runner_passes(const std::vector<std::string>& arguments) {
+  return !testing::through_runner() ||
+         std::all_of(arguments.begin(), arguments.end(), [](const std::string& a) {
+           return std::all_of(a.begin(), a.end(), [](char c) { return (c & 0x80) == 0; });
+         });
+}
+
 constexpr double NO_DATA = std::numeric_limits<double>::quiet_NaN();  // an empty csv field
 
 // The published examples: slope -1 from 100 Hz 0.01 to 1000 Hz 0.001 (area ln 10), and a flat
@@ -56,11 +65,7 @@ TEST(GrmsCommand, DesignExamples) {
       // clang-format on
   };
   for (const Row& r : rows) {
-    const bool ascii = std::all_of(r.arguments.begin(), r.arguments.end(), [](const auto& a) {
-      return std::all_of(a.begin(), a.end(), [](char c) { return (c & 0x80) == 0; });
-    });
-    // Windows hands a program its arguments in its code page, not UTF-8: "\u00b2" as one byte.
-    if (!ascii && testing::through_runner()) continue;
+    if (!runner_passes(r.arguments)) continue;
     const TempDir dir;
     dir.write("slope.txt", "100 0.01\n1000 0.001\n");
     dir.write("flat.txt", "20 0.04\n2000 0.04\n");
@@ -273,11 +278,7 @@ TEST(GrmsCommand, UnitsAndDigits) {
        ""},
   };
   for (const Row& r : rows) {
-    const bool ascii = std::all_of(r.arguments.begin(), r.arguments.end(), [](const auto& a) {
-      return std::all_of(a.begin(), a.end(), [](char c) { return (c & 0x80) == 0; });
-    });
-    // Windows hands a program its arguments in its code page, not UTF-8: "\u00b2" as one byte.
-    if (!ascii && testing::through_runner()) continue;
+    if (!runner_passes(r.arguments)) continue;
     const TempDir dir;
     dir.write("slope.txt", "100 0.01\n1000 0.001\n");
     std::vector<std::string> arguments = {"grms", "slope.txt"};

@@ -32,7 +32,10 @@ void read_as_native_text(std::string& text) {
 }
 
 void exec_program(const std::vector<std::string>& args) {
-  const std::string program = program_path();
+  exec_through_runner(program_path(), args);
+}
+
+void exec_through_runner(const std::string& program, const std::vector<std::string>& args) {
   std::vector<std::string> words;
   if (through_runner()) words.emplace_back(std::getenv("TELLMAR_EXE_RUNNER"));
   words.push_back(program);

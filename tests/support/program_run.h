@@ -18,8 +18,12 @@ bool through_runner();
 /// that one expected text serves both; otherwise leaves `text` alone.
 void read_as_native_text(std::string& text);
 
-/// Replaces the calling (child) process with the program, through the runner when one is set,
+/// Replaces the calling (child) process with `program`, through the runner when one is set,
 /// giving it `args`.
+[[noreturn]] void exec_through_runner(const std::string& program,
+                                      const std::vector<std::string>& args);
+
+/// `exec_through_runner` of the program under test.
 [[noreturn]] void exec_program(const std::vector<std::string>& args = {});
 
 struct ProgramRun {

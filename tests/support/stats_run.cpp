@@ -64,15 +64,6 @@ StatsRun run_stats_with(const std::filesystem::path& dir, const std::vector<std:
     throw std::runtime_error("pipe failed");
   }
   const std::string program = stats_path();
-  const char* const runner = std::getenv("TELLMAR_EXE_RUNNER");
-  std::vector<std::string> words;
-  if (through_runner()) words.emplace_back(runner);
-  words.push_back(program);
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  argv.reserve(words.size() + 1);
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
 
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
@@ -91,8 +82,7 @@ StatsRun run_stats_with(const std::filesystem::path& dir, const std::vector<std:
     for (const int fd : {input_file, out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) {
       close(fd);
     }
-    execvp(argv[0], argv.data());
-    _exit(127);
+    exec_through_runner(program, args);
   }
   close(input_file);
   close(out_pipe[1]);
